@@ -1,0 +1,113 @@
+// The text console: a 25x80 screen of code page 437 cells with colours, a
+// cursor, a scrolling area of rows 1-24, and keyboard entry. This is the
+// model only; terminal.h shows it on a real terminal.
+#pragma once
+
+#include <csignal>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace tt {
+
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
+constexpr int maxEntryLength = 255;
+
+struct Cell {
+    unsigned char ch = ' ';  // code page 437 byte, shown as its glyph
+    unsigned char fg = 7;    // 0..15
+    unsigned char bg = 0;    // 0..7
+    bool blink = false;
+};
+
+// What a key does in an entry. The backends turn terminal input into these;
+// typed control codes go through keyFromByte so every backend agrees.
+enum class Key {
+    Character,      // types `code` (32-255 and the typing control codes)
+    Enter,          // ends the entry
+    Backspace,      // Backspace, Ctrl-H
+    Delete,         // Del
+    Erase,          // Esc, Ctrl-U
+    EraseToEnd,     // Ctrl-End, Ctrl-E
+    Left,           // Left, Ctrl-]
+    Right,          // Right, Ctrl-Backslash
+    Home,           // Home, Ctrl-K
+    End,            // End, Ctrl-N
+    WordLeft,       // Ctrl-Left, Ctrl-B
+    WordRight,      // Ctrl-Right, Ctrl-F
+    Insert,         // Ins, Ctrl-R
+    Tab,            // Tab, Ctrl-I
+    ToggleKeyLine,  // Ctrl-T
+    Ignored,        // Ctrl-J, F1-F12: nothing at all
+    Refused,        // every other key: the bell
+    Break,          // Ctrl-C, Ctrl-Break
+    EndOfInput,     // no more keys will ever come (headless input ended)
+    Terminate,      // SIGTERM, SIGHUP or the terminal went away
+};
+
+struct KeyPress {
+    Key key = Key::Refused;
+    unsigned char code = 0;  // the typed byte for Key::Character
+};
+
+// The key a typed byte stands for (Enter 13, Ctrl-C 3, DEL 127 as Backspace...).
+KeyPress keyFromByte(unsigned char byte);
+
+struct Console {
+    Cell cells[screenRows][screenColumns];  // [row - 1][column - 1]
+    int foreground = 7;                     // 0..31, 16..31 = foreground - 16 blinking
+    int background = 0;                     // 0..7
+    int row = 1;                            // 1..25
+    int column = 1;                         // 1..81, 81 = past the row's end
+    bool keyLineShown = false;              // the function-key label line on row 25
+    bool cursorVisible = false;             // true only while inputLine waits for keys
+    bool insertCursor = false;              // cursor shape while visible: half block
+    std::deque<KeyPress> typeAhead;         // keys typed while no entry is under way
+    unsigned long generation = 0;           // grows with every change of cells or cursor
+};
+
+extern Console console;
+
+// How the model reaches a display and where keys come from. The defaults do
+// nothing and report the end of input; the terminal or a test installs its own.
+struct Backend {
+    void (*present)();                                 // bring the display up to date
+    bool (*readKey)(KeyPress& key, int waitMilliseconds);  // false: none in time; < 0 waits
+    void (*bell)();
+    void (*sleep)(int microseconds);
+    bool interactive;  // standard input and output are the console: key waits happen
+};
+
+extern Backend backend;
+
+// Set from signal handlers, read at step boundaries and while waiting.
+extern volatile std::sig_atomic_t breakSignal;  // SIGINT: acts as Ctrl-Break
+extern volatile std::sig_atomic_t endSignal;    // SIGTERM or SIGHUP number, 0 if none
+
+void setColor(int foreground, int background);
+void locate(int row, int column);
+void clearScreen();
+void printText(std::string_view text);
+void printLine(std::string_view text);
+void beep();
+std::string inputLine(std::string_view prompt);
+void hideKeyLine();
+void pauseLoop(int count);
+
+// Turns a typed line into the one text item it holds. False when something
+// follows the item (a comma, or text after a closing quote): "Redo from start".
+bool takeTextItem(std::string_view typed, std::string& value);
+
+// Called at every step boundary: brings the display up to date at most about
+// 60 times a second, notices Ctrl-C typed meanwhile and SIGINT (operator
+// break) and SIGTERM/SIGHUP.
+void checkBreak();
+
+// Discards the keys typed ahead and waits for one key (not shown).
+void waitAnyKey();
+
+// Puts the console back to its start-up state (tests).
+void resetConsole();
+
+}  // namespace tt

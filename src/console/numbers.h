@@ -1,0 +1,50 @@
+// Numbers: text to number, the statement rule of exact single precision,
+// and the two text forms (plain, and the picture "###.###").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tt {
+
+// The value of the number at the start of a text; 0 when there is none.
+// Raises Overflow beyond the double range and TypeMismatch for a refused
+// type mark.
+double numericValue(std::string_view text);
+
+// The largest whole number not greater than x.
+double floorValue(double x);
+
+// The nearest whole number, halfway to even; Overflow outside -32768..32767.
+std::int16_t roundToWhole(double x);
+
+// Stores the exact result of a statement in a single-precision variable:
+// rounded to nearest, ties to even; Overflow when it lies beyond the single
+// range.
+float store(double value);
+
+// a / b for a statement: DivisionByZero for a non-zero a over zero,
+// Overflow for 0 / 0.
+double divide(double a, double b);
+
+// The decimal form both text forms are made from.
+struct DecimalDigits {
+    bool negative = false;
+    std::string digits = "0";  // 1..16 digits, no trailing "0" unless the value is 0
+    int exponent = 0;          // magnitude = digits * 10^exponent
+};
+
+// Up to 16 significant digits of the exact single-precision value.
+DecimalDigits decimalDigits(float x);
+
+// Keeps c significant digits, a half going up.
+void keepDigits(DecimalDigits& d, int c);
+
+// The plain form: sign position, the number, one trailing blank (" 57 ").
+std::string formatNumber(float x);
+
+// The picture form for "###.###": 7 characters when it fits, else behind "%".
+std::string formatPicture(std::string_view picture, float x);
+
+}  // namespace tt

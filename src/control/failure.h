@@ -1,0 +1,42 @@
+// The numbered failures of the program. Every failing operation raises one
+// as a `Failure` exception; only the error trap (trap.h) catches it.
+#pragma once
+
+namespace tt {
+
+enum class FailureCode : int {
+    IllegalFunctionCall = 5,
+    Overflow = 6,
+    OutOfMemory = 7,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+    OutOfStringSpace = 14,
+    BadFileNameOrNumber = 52,
+    FileNotFound = 53,
+    BadFileMode = 54,
+    FileAlreadyOpen = 55,
+    DeviceIOError = 57,
+    DiskFull = 61,
+    InputPastEnd = 62,
+    BadFileName = 64,
+    TooManyFiles = 67,
+    DeviceUnavailable = 68,
+    PermissionDenied = 70,
+    DiskNotReady = 71,
+    DiskMediaError = 72,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+};
+
+// What is thrown. Carries nothing but the number: the trap decides the rest.
+struct Failure {
+    FailureCode code;
+};
+
+[[noreturn]] void raise(FailureCode code);
+
+// The message text of a failure number, "Unprintable error" for a number
+// without one.
+const char* failureMessage(int number);
+
+}  // namespace tt
