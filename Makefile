@@ -1,0 +1,44 @@
+# The two commands: `make run` builds and starts the program in the demo
+# Wildmail directory; `make test` installs what is missing, builds, and runs
+# every test, the sanitizer build and the fuzz targets.
+
+JOBS ?= 2
+BUILD ?= build
+FUZZ_RUNS ?= 20000
+
+.PHONY: all deps build run test test-unit test-sanitize test-fuzz bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSSTIME_WERROR=ON
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	cd demo && ../$(BUILD)/tosstime
+
+test: test-unit test-sanitize test-fuzz
+
+test-unit: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOSSTIME_WERROR=ON \
+	    -DTOSSTIME_SANITIZE=ON -DTOSSTIME_BENCH=OFF
+	cmake --build $(BUILD)-sanitize -j$(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS)
+
+test-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTOSSTIME_WERROR=ON -DTOSSTIME_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j$(JOBS)
+	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_RUNS)
+
+bench: build
+	for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

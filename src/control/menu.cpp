@@ -1,0 +1,96 @@
+// Start-up and the main menu: the outline of the whole program.
+#include "control/menu.h"
+
+#include "analysis/scanner.h"
+#include "console/console.h"
+#include "console/numbers.h"
+#include "console/screens.h"
+#include "control/program.h"
+#include "control/state.h"
+#include "control/trap.h"
+#include "files/channels.h"
+#include "files/config.h"
+#include "files/setup.h"
+
+namespace tt {
+
+namespace {
+
+void closeChannels() {
+    runStep(Step::CloseChannels, [] { closeAll(); });
+}
+
+// The value of an accepted answer, or 0 when the bell must sound: exactly
+// one character, its value from 1 to 4 (compared in double precision).
+double checkedAnswer(const std::string& answer) {
+    if (answer.size() != 1) return 0;
+    double value = runStep(Step::MenuAnswer, [&] { return numericValue(answer); });
+    if (value < 1.0 || value > 4.0) return 0;
+    return value;
+}
+
+void quit() {
+    showBanner();
+    setColor(14, 4);
+    printLine("        Thanks for using my program. Your suggestions are welcomed.");
+    printLine("");
+    endProgram(0);
+}
+
+void runItem(int item) {
+    switch (item) {
+        case 1:
+            runMode = RunMode::Revising;
+            setupDialog();
+            runMode = RunMode::Normal;
+            break;
+        case 2:
+            scanLog();
+            closeChannels();
+            break;
+        case 3:
+            runStep(Step::OpenResults, [] { openAppend("TOSSTIME.LOG", 2); });
+            runMode = RunMode::SavingResults;
+            scanLog();
+            runMode = RunMode::Normal;
+            closeChannels();
+            break;
+        default:
+            quit();
+    }
+}
+
+}  // namespace
+
+void menuLoop() {
+    for (;;) {
+        showMenu();
+        locate(17, 15);
+        printText("Enter your selection (1-4) ");
+        setColor(14, 2);
+        std::string answer = inputLine("");
+        double value = checkedAnswer(answer);
+        if (value == 0) {
+            beep();
+            continue;
+        }
+        menuChoice = store(value);
+        try {
+            runItem(static_cast<int>(menuChoice));
+        } catch (const BackToMenu&) {
+            // An ending that returns to the menu: the item is over.
+            runMode = RunMode::Normal;
+            closeChannels();
+        }
+    }
+}
+
+void startUp() {
+    hideKeyLine();
+    // The trap is in place from here on: every step below runs under it.
+    loadConfig();
+    showBanner();
+    menuLoop();
+}
+
+}  // namespace tt

@@ -1,0 +1,30 @@
+// TOSSTIME.CFG: read once at start-up from the current directory, written
+// by the setup dialog into the Wildmail directory.
+#include "files/config.h"
+
+#include "control/trap.h"
+#include "files/channels.h"
+
+namespace tt {
+
+Config config;
+
+void loadConfig() {
+    runStep(Step::ConfigOpen, [] { openInput("TOSSTIME.CFG", 1); });
+    runStep(Step::ConfigReadDir, [] { config.dirPath = readField(1); });
+    runStep(Step::ConfigReadLog, [] { config.logName = readField(1); });
+    runStep(Step::ConfigClose, [] { closeChannel(1); });
+}
+
+void saveConfig() {
+    // During an analysis with saving the results file holds channel 2; the
+    // configuration then goes through another free channel so the results
+    // file is not disturbed.
+    int channel = channelOpen(2) ? freeChannel() : 2;
+    runStep(Step::ConfigCreate, [&] { openOutput(config.dirPath + "TOSSTIME.CFG", channel); });
+    runStep(Step::ConfigWrite, [&] { writeLine(channel, config.dirPath); });
+    runStep(Step::ConfigWrite, [&] { writeLine(channel, config.logName); });
+    runStep(Step::ConfigFinish, [&] { closeChannel(channel); });
+}
+
+}  // namespace tt

@@ -1,0 +1,163 @@
+// The setup dialog: drive, path and log file name, each confirmed, then
+// TOSSTIME.CFG written into the Wildmail directory.
+#include "files/setup.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "control/program.h"
+#include "control/state.h"
+#include "control/trap.h"
+#include "files/config.h"
+
+namespace tt {
+
+namespace {
+
+enum class Answer { Yes, No, Other };
+
+// The confirmation words, compared byte for byte.
+Answer confirmation(const std::string& text) {
+    for (std::string_view no : {"N", "n", "No", "no", "nO", "NO"})
+        if (text == no) return Answer::No;
+    for (std::string_view yes : {"Y", "y", "Yes", "yes", "yES", "YES"})
+        if (text == yes) return Answer::Yes;
+    return Answer::Other;
+}
+
+void introduction() {
+    setColor(15, 5);
+    clearScreen();
+    printLine("        TOSSTIME.EXE requires that you have TOSSTIME.CFG file created. This");
+    printLine("     tells the program where everything's located and the name of your");
+    printLine("     Wildmail *.LOG file. Thus, in order to run TOSSTIME.EXE, you will");
+    printLine("     now need to complete the configuration routine. Relax, this is");
+    printLine("     painless!");
+    printLine("");
+    printLine("        TOSSTIME.EXE will now prompt you for the path and name of the");
+    printLine("     Wildmail *.LOG file. Please note that, because of variances in the");
+    printLine("     earlier versions of Wildmail's *.LOG file, this version of TOSSTIME.EXE");
+    printLine("     is only valid with versions 2.02, 2.03 or 2.04 of Wildmail. If you do");
+    printLine("     NOT have version 2.02, 2.03 or 2.04 of Wildmail, TOSSTIME w-i-l-l give");
+    printLine("     you erroneous information. ");
+    printLine("");
+}
+
+// The drive and path questions with the path confirmation. False when the
+// drive answer was refused and the dialog starts over from the introduction.
+bool askDirectory() {
+    for (;;) {
+        setColor(11, 5);
+        printText("Which drive do you have the Wildmail program stored in (C, D, E, etc.)? ");
+        setColor(14, 5);
+        std::string drive = inputLine("");
+        if (drive.size() != 1) {
+            setColor(15, 4);
+            beep();
+            printLine("");
+            printLine("DO NOT ADD THE COLON, JUST THE DRIVE LETTER!");
+            pauseLoop(4000);
+            return false;
+        }
+        setColor(11, 5);
+        printLine("");
+        printText("On Drive ");
+        printText(drive);
+        printLine(":, what is the path to the Wildmail *.LOG file");
+        printText("and the WM.EXE file (such as \\WC30\\WM)? ");
+        setColor(14, 5);
+        std::string path = inputLine("");
+        config.dirPath = drive + ":" + path + "\\";
+        printLine("");
+        for (;;) {
+            setColor(11, 5);
+            printText("Is ");
+            printText(config.dirPath);
+            printText(" the correct and complete path (Y/N)? ");
+            setColor(14, 5);
+            Answer answer = confirmation(inputLine(""));
+            if (answer == Answer::Yes) return true;
+            if (answer == Answer::No) break;
+            beep();
+        }
+        clearScreen();
+    }
+}
+
+void askLogName() {
+    for (;;) {
+        setColor(11, 5);
+        clearScreen();
+        printLine("What is the c-o-m-p-l-e-t-e name of the Wildmail log file (such as");
+        printText("WM.LOG or WILDMAIL.LOG or what have you)? ");
+        setColor(14, 5);
+        config.logName = inputLine("");
+        printLine("");
+        setColor(11, 5);
+        printText("Is ");
+        printText(config.logName);
+        printText(" the correct log file name (Y/N)? ");
+        Answer answer = confirmation(inputLine(""));
+        if (answer == Answer::Yes) return;
+        if (answer == Answer::Other) beep();
+    }
+}
+
+// Writes the file; false when revising and the directory given cannot take
+// it, so the drive is asked for again.
+bool createFile() {
+    setColor(11, 5);
+    clearScreen();
+    printText("Now creating the ");
+    printText(config.dirPath + "TOSSTIME.CFG");
+    printLine(" configuration file. Standby.");
+    try {
+        saveConfig();
+    } catch (const AskDriveAgain&) {
+        return false;
+    }
+    printLine("");
+    return true;
+}
+
+}  // namespace
+
+void setupDialog() {
+    bool introduce = true;
+    for (;;) {
+        if (introduce) introduction();
+        if (!askDirectory()) {
+            introduce = true;
+            continue;
+        }
+        askLogName();
+        if (createFile()) break;
+        setColor(11, 5);
+        clearScreen();
+        introduce = false;
+    }
+
+    if (runMode == RunMode::Revising) {
+        setColor(15, 5);
+        clearScreen();
+        locate(12, 20);
+        printLine("The TOSSTIME.CFG file has been revised.");
+        pauseLoop(3000);
+        return;
+    }
+    setColor(15, 5);
+    printLine("The TOSSTIME.CFG file has been created. The program will now terminate. If");
+    printText("you have not already copied TOSSTIME.EXE to the ");
+    printText(config.dirPath);
+    printLine(" subdirectory,");
+    printText("you should do so at this time. Then change to ");
+    printText(config.dirPath);
+    printLine(" and type");
+    printLine("TOSSTIME to activate the program and perform the analysis. Thanks for your");
+    printLine("patience during this initial setup time.");
+    locate(20, 1);
+    endProgram(0);
+}
+
+}  // namespace tt
