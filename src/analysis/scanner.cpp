@@ -1,0 +1,132 @@
+// The toss-run scanner: the searching screen, then one pass over the Wildmail
+// log, field by field, as a two-state machine (looking for a start field,
+// inside a run) that counts tossed messages and reports each stop field.
+#include "analysis/scanner.h"
+
+#include "analysis/report.h"
+#include "console/console.h"
+#include "console/numbers.h"
+#include "console/screens.h"
+#include "control/state.h"
+#include "control/trap.h"
+#include "files/channels.h"
+#include "files/config.h"
+
+namespace tt {
+
+TossRun tossRun;
+
+namespace {
+
+constexpr int logChannel = 1;
+
+// The prefixes are compared with exactly their own length, blanks and case
+// included, so a field shorter than a prefix never matches it.
+constexpr std::string_view startPrefix = "Start Time:";
+constexpr std::string_view stopPrefix = "Stop Time :";
+constexpr std::string_view separatorPrefix = "----------";
+constexpr std::string_view tossPrefix = "%    Toss: ";
+constexpr std::string_view importedPrefix = "#  Imported NETMAIL";
+constexpr std::string_view importedCountPrefix = "#  Imported NETMAIL ";
+
+enum class ScanState {
+    Searching,  // skipping fields up to the next start field
+    InRun,      // counting into tossRun until a separator field
+};
+
+// The n characters from the 1-based position p: empty when the field ends
+// before p, shorter when it ends before p + n - 1.
+std::string_view slice(std::string_view field, std::size_t p, std::size_t n) {
+    if (field.size() < p) return {};
+    return field.substr(p - 1, n);
+}
+
+void takeStartField(std::string_view field) {
+    tossRun.startTime.assign(slice(field, 14, 8));
+    tossRun.dateText.assign(slice(field, 24, 6));
+    tossRun.dateText.append(slice(field, 32, 2));
+}
+
+void showSearching() {
+    setColor(15, 4);
+    clearScreen();
+    showHeader();
+    locate(12, 20);
+    setColor(14, 4);
+    printLine("Now searching for any tossed messages...");
+    pauseLoop(2000);
+}
+
+// The data are exhausted: with the screen-only item the operator reads the
+// last reports and presses Enter; when saving, the menu returns at once.
+void endOfData() {
+    if (menuChoice != 2) return;
+    setColor(31, 4);
+    printLine("");
+    inputLine("Press the ENTER key to return to the menu ");
+}
+
+}  // namespace
+
+void countField(std::string_view field) {
+    if (field.starts_with(tossPrefix)) {
+        // The range test reads 6 characters, the count only 3 of them: a
+        // four-digit figure passes the test but adds its first three digits.
+        bool inRange = runStep(Step::LogTest, [&] {
+            double value = numericValue(slice(field, 12, 6));
+            return value < 10000.0 && value > 0.0;
+        });
+        if (inRange) {
+            runStep(Step::LogTest, [&] {
+                tossRun.tossed = store(numericValue(slice(field, 12, 3)) + tossRun.tossed);
+            });
+            return;
+        }
+    }
+    if (field.starts_with(importedCountPrefix)) {
+        runStep(Step::LogTest, [] { tossRun.tossed = store(1.0 + tossRun.tossed); });
+    }
+}
+
+void scanLog() {
+    showSearching();
+    runStep(Step::LogOpen, [] { openInput(config.logName, logChannel); });
+    setColor(14, 4);
+    clearScreen();
+
+    // The end of the data is tested before every read in both states, and a
+    // tail of blanks counts as the end: a log that runs out while searching,
+    // or that ends in blanks, ends the scan like one that ends inside a run.
+    ScanState state = ScanState::Searching;
+    for (;;) {
+        if (runStep(Step::LogTest, [] { return atEndOfFields(logChannel); })) {
+            endOfData();
+            return;
+        }
+        std::string field = runStep(Step::LogRead, [] { return readField(logChannel); });
+        std::string_view view = field;
+
+        if (state == ScanState::Searching) {
+            if (view.starts_with(startPrefix)) {
+                takeStartField(view);
+                state = ScanState::InRun;
+            }
+            continue;
+        }
+
+        if (view.empty()) continue;
+        if (view.starts_with(stopPrefix)) {
+            // A stop field does not end the run: counting goes on into the
+            // same run until a separator field.
+            tossRun.stopTime.assign(slice(view, 14, 8));
+            reportRun();
+        }
+        if (view.starts_with(separatorPrefix)) {
+            state = ScanState::Searching;
+        } else if (view.starts_with(tossPrefix) || view.starts_with(importedPrefix)) {
+            countField(view);
+        }
+    }
+}
+
+}  // namespace tt
