@@ -1,0 +1,97 @@
+// TOSSTIME.CFG: what start-up reads from the current directory and what the
+// setup dialog writes into the Wildmail directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/channels.h"
+#include "files/config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh directory of its own.
+class ConfigFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tosstime-config-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        previous = fs::current_path();
+        fs::current_path(dir);
+        tt::config = {};
+    }
+    void TearDown() override {
+        tt::closeAll();
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    static void write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    fs::path dir, previous;
+};
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    std::string dirPath;
+    std::string logName;
+};
+
+TEST_F(ConfigFile, LoadTakesTheFirstTwoFields) {
+    const LoadCase cases[] = {
+        {"two lines", "C:\\WC30\\WM\\\r\nWM.LOG\r\n", "C:\\WC30\\WM\\", "WM.LOG"},
+        {"comma in line one", "C:\\X\\,A.LOG\r\nB.LOG\r\n", "C:\\X\\", "A.LOG"},
+        {"empty second line", "C:\\X\\\r\n\r\n", "C:\\X\\", ""},
+        {"leading blanks", "C:\\X\\\r\n   WM.LOG\r\n", "C:\\X\\", "WM.LOG"},
+        {"quoted first line", "\"C:\\A B\\\"\r\nWM.LOG\r\n", "C:\\A B\\", "WM.LOG"},
+        {"more lines and an end mark", "C:\\X\\\r\nWM.LOG\r\nmore\r\n\x1A", "C:\\X\\", "WM.LOG"},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("TOSSTIME.CFG", c.bytes);
+        tt::loadConfig();
+        EXPECT_EQ(tt::config.dirPath, c.dirPath);
+        EXPECT_EQ(tt::config.logName, c.logName);
+        EXPECT_FALSE(tt::channelOpen(1));
+    }
+}
+
+TEST_F(ConfigFile, LoadFindsALowerCaseFileName) {
+    write("tosstime.cfg", "C:\\X\\\r\nWM.LOG\r\n");
+    tt::loadConfig();
+    EXPECT_EQ(tt::config.logName, "WM.LOG");
+}
+
+TEST_F(ConfigFile, SaveWritesBothLinesIntoTheDirectoryNamed) {
+    fs::create_directories(dir / "WC30" / "WM");
+    tt::config.dirPath = "c:WC30\\WM\\";  // relative to the current directory of C
+    tt::config.logName = "WM.LOG";
+    tt::saveConfig();
+    EXPECT_EQ(read(dir / "WC30" / "WM" / "TOSSTIME.CFG"), "c:WC30\\WM\\\r\nWM.LOG\r\n");
+    EXPECT_FALSE(tt::channelOpen(2));
+}
+
+TEST_F(ConfigFile, SaveKeepsClearOfTheResultsFile) {
+    write("TOSSTIME.LOG", "earlier results\r\n");
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::config.dirPath = "C:.\\";
+    tt::config.logName = "WM.LOG";
+    tt::saveConfig();
+    EXPECT_TRUE(tt::channelOpen(2));
+    tt::closeAll();
+    EXPECT_EQ(read(dir / "TOSSTIME.CFG"), "C:.\\\r\nWM.LOG\r\n");
+    EXPECT_EQ(read(dir / "TOSSTIME.LOG"), "earlier results\r\n");
+}
+
+}  // namespace
