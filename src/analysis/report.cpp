@@ -15,19 +15,25 @@
 
 namespace tt {
 
+// The hours of the last report's two time texts. Like the other working
+// values they are not reset between reports; the program reads them only
+// inside a report.
+extern float startHours;
+extern float stopHours;
+float startHours = 0;
+float stopHours = 0;
+
 namespace {
 
 constexpr int resultsChannel = 2;
 constexpr float sixty = 60.0f;
 constexpr float dayHours = 24.0f;
 
-// Working values of one report. They are not reset between reports and
-// nothing outside a report reads them.
+// The other working values of one report: seconds, minutes and hours of the
+// time text at hand.
 float secondsValue = 0;
 float minutesValue = 0;
 float hoursValue = 0;
-float startHours = 0;
-float stopHours = 0;
 
 // The label and time of the first two lines go out as one text each; the
 // buffer is kept so that a million reports do not build a million strings.
