@@ -1,0 +1,596 @@
+// The end-to-end harness: a pseudo-terminal with libvterm as the screen on
+// its far side, and a plain pipe runner for headless runs.
+#include "harness.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace tt::e2e {
+
+struct Terminal {
+    pid_t pid = -1;
+    int master = -1;
+    int slave = -1;  // kept open so the modes can be read after the program ends
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    VTermState* state = nullptr;
+    int rows = 25;
+    int columns = 80;
+    int bells = 0;
+    bool altScreen = false;
+    bool cursorVisible = true;
+    bool cursorBlink = false;
+    int cursorShape = 0;
+    std::string output;
+    termios before{};
+    bool exited = false;
+    int status = -1;
+
+    Terminal() = default;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal();
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+int statusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return -1;
+}
+
+// The strings behind an execve environment or argument vector.
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<std::string> cleanEnvironment(const std::string& term, const std::string& locale,
+                                          const std::string& home,
+                                          const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    if (!term.empty()) env.push_back("TERM=" + term);
+    env.push_back("LANG=" + locale);
+    env.push_back("LC_ALL=" + locale);
+    env.push_back("HOME=" + home);
+    env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// ANSI colour order (red before blue) back to the PC's (blue before red).
+constexpr int pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The PC's 16 colours as RGB, to place colours given as RGB.
+constexpr int pcRgb[16][3] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+int nearestPcColour(int red, int green, int blue) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int pc = 0; pc < 16; ++pc) {
+        const long dr = red - pcRgb[pc][0];
+        const long dg = green - pcRgb[pc][1];
+        const long db = blue - pcRgb[pc][2];
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = pc;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int pcColourOf(Terminal& t, VTermColor colour, int defaultColour) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return defaultColour;
+    }
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+        const int index = colour.indexed.idx;
+        return pcOfAnsi[index & 7] + (index & 8);
+    }
+    vterm_screen_convert_color_to_rgb(t.screen, &colour);
+    return nearestPcColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+int onDamage(VTermRect, void*) {
+    return 1;
+}
+
+int onMoveCursor(VTermPos, VTermPos, int, void*) {
+    return 1;
+}
+
+int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+    Terminal& t = *static_cast<Terminal*>(user);
+    switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE:
+            t.cursorVisible = value->boolean;
+            break;
+        case VTERM_PROP_CURSORBLINK:
+            t.cursorBlink = value->boolean;
+            break;
+        case VTERM_PROP_CURSORSHAPE:
+            t.cursorShape = value->number;
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            t.altScreen = value->boolean;
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+int onBell(void* user) {
+    ++static_cast<Terminal*>(user)->bells;
+    return 1;
+}
+
+// Answers of the terminal (cursor position reports, device attributes) go
+// back to the program as input.
+void onTerminalOutput(const char* bytes, size_t length, void* user) {
+    Terminal& t = *static_cast<Terminal*>(user);
+    while (length > 0 && t.master >= 0) {
+        const ssize_t n = write(t.master, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+VTermScreenCallbacks screenCallbacks() {
+    VTermScreenCallbacks callbacks{};
+    callbacks.damage = onDamage;
+    callbacks.movecursor = onMoveCursor;
+    callbacks.settermprop = onTermProp;
+    callbacks.bell = onBell;
+    return callbacks;
+}
+
+const VTermScreenCallbacks callbacks = screenCallbacks();
+
+// Reads what is waiting on the master without blocking; true if anything came.
+bool drain(Terminal& t) {
+    bool any = false;
+    char buffer[4096];
+    while (t.master >= 0) {
+        const ssize_t n = read(t.master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        any = true;
+        t.output.append(buffer, static_cast<size_t>(n));
+        vterm_input_write(t.vt, buffer, static_cast<size_t>(n));
+    }
+    return any;
+}
+
+// Collects the program's exit status if it has ended.
+void reap(Terminal& t) {
+    if (t.exited || t.pid < 0) return;
+    int waitStatus = 0;
+    if (waitpid(t.pid, &waitStatus, WNOHANG) == t.pid) {
+        t.exited = true;
+        t.status = statusOf(waitStatus);
+    }
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+TempDir makeTempDirIn(const char* pattern) {
+    std::string path = (std::filesystem::temp_directory_path() / pattern).string();
+    TempDir dir;
+    if (mkdtemp(path.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        return dir;
+    }
+    dir.path = path;
+    return dir;
+}
+
+}  // namespace
+
+Terminal::~Terminal() {
+    if (pid > 0 && !exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    closeFd(master);
+    closeFd(slave);
+    if (vt != nullptr) vterm_free(vt);
+}
+
+void TerminalDeleter::operator()(Terminal* terminal) const {
+    delete terminal;
+}
+
+TempDir::~TempDir() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+TempDir makeTempDir() {
+    return makeTempDirIn("tosstime-e2e-XXXXXX");
+}
+
+TempDir makeDemoCopy() {
+    TempDir dir = makeTempDir();
+    const std::filesystem::path demo = std::filesystem::path(TOSSTIME_SOURCE_DIR) / "demo";
+    std::error_code error;
+    std::filesystem::copy(demo, dir.path, std::filesystem::copy_options::recursive, error);
+    if (error) ADD_FAILURE() << "copying " << demo << ": " << error.message();
+    return dir;
+}
+
+TerminalPtr startTerminal(const Options& options) {
+    TerminalPtr t(new Terminal);
+    t->rows = options.rows;
+    t->columns = options.columns;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    if (openpty(&t->master, &t->slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return nullptr;
+    }
+    tcgetattr(t->slave, &t->before);
+
+    const std::string home = options.workDir.empty() ? "/" : options.workDir;
+    std::vector<std::string> env =
+        cleanEnvironment(options.term, options.locale, home, options.extraEnv);
+    std::vector<std::string> args{options.program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<char*> envp = pointersTo(env);
+    std::vector<char*> argv = pointersTo(args);
+
+    t->pid = fork();
+    if (t->pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return nullptr;
+    }
+    if (t->pid == 0) {
+        close(t->master);
+        const int slave = dup(t->slave);
+        close(t->slave);
+        if (login_tty(slave) != 0) _exit(126);
+        if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execve(options.program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    fcntl(t->master, F_SETFL, fcntl(t->master, F_GETFL) | O_NONBLOCK);
+
+    t->vt = vterm_new(options.rows, options.columns);
+    vterm_set_utf8(t->vt, 1);
+    t->screen = vterm_obtain_screen(t->vt);
+    t->state = vterm_obtain_state(t->vt);
+    vterm_screen_set_callbacks(t->screen, &callbacks, t.get());
+    vterm_screen_enable_altscreen(t->screen, 1);
+    vterm_output_set_callback(t->vt, onTerminalOutput, t.get());
+    vterm_screen_reset(t->screen, 1);
+    return t;
+}
+
+void send(Terminal& t, std::string_view bytes) {
+    while (!bytes.empty() && t.master >= 0) {
+        const ssize_t n = write(t.master, bytes.data(), bytes.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            pollfd fd{t.master, POLLOUT, 0};
+            poll(&fd, 1, 50);
+            continue;
+        }
+        if (n <= 0) {
+            ADD_FAILURE() << "writing to the pty: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void pump(Terminal& t, int waitMilliseconds) {
+    if (t.master < 0) return;
+    pollfd fd{t.master, POLLIN, 0};
+    if (poll(&fd, 1, waitMilliseconds) > 0) drain(t);
+}
+
+bool waitForText(Terminal& t, std::string_view text, int timeoutMilliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;) {
+        pump(t, 0);
+        if (screenText(t).find(text) != std::string::npos) return true;
+        if (millisecondsLeft(deadline) == 0) return false;
+        pump(t, std::min(20, millisecondsLeft(deadline)));
+    }
+}
+
+bool waitForRowText(Terminal& t, int row, std::string_view text, int timeoutMilliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;) {
+        pump(t, 0);
+        if (rowText(t, row).find(text) != std::string::npos) return true;
+        if (millisecondsLeft(deadline) == 0) return false;
+        pump(t, std::min(20, millisecondsLeft(deadline)));
+    }
+}
+
+bool waitQuiet(Terminal& t, int quietMilliseconds, int timeoutMilliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    auto lastOutput = Clock::now();
+    while (Clock::now() - lastOutput < std::chrono::milliseconds(quietMilliseconds)) {
+        if (millisecondsLeft(deadline) == 0) return false;
+        pollfd fd{t.master, POLLIN, 0};
+        if (t.master >= 0 && poll(&fd, 1, 10) > 0 && drain(t)) lastOutput = Clock::now();
+        if (t.master < 0) return true;
+    }
+    return true;
+}
+
+std::string rowText(Terminal& t, int row) {
+    pump(t, 0);
+    std::string text;
+    for (int column = 0; column < t.columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(t.screen, VTermPos{row - 1, column}, &cell);
+        if (cell.chars[0] == static_cast<std::uint32_t>(-1))
+            continue;  // right half of a wide glyph
+        if (cell.chars[0] == 0) {
+            text += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+            appendUtf8(text, cell.chars[i]);
+        }
+    }
+    return text;
+}
+
+std::string screenText(Terminal& t) {
+    std::string text;
+    for (int row = 1; row <= t.rows; ++row) text += rowText(t, row) + '\n';
+    return text;
+}
+
+CellInfo cellAt(Terminal& t, int row, int column) {
+    pump(t, 0);
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(t.screen, VTermPos{row - 1, column - 1}, &cell);
+    CellInfo info;
+    info.text.clear();
+    if (cell.chars[0] == 0 || cell.chars[0] == static_cast<std::uint32_t>(-1)) {
+        info.text = " ";
+    } else {
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+            appendUtf8(info.text, cell.chars[i]);
+        }
+    }
+    info.bold = cell.attrs.bold;
+    info.blink = cell.attrs.blink;
+    if (cell.attrs.reverse) std::swap(cell.fg, cell.bg);
+    info.fg = pcColourOf(t, cell.fg, 7);
+    info.bg = pcColourOf(t, cell.bg, 0);
+    if (info.bold && info.fg < 8) info.fg += 8;
+    return info;
+}
+
+CursorInfo cursor(Terminal& t) {
+    pump(t, 0);
+    VTermPos position{};
+    vterm_state_get_cursorpos(t.state, &position);
+    CursorInfo info;
+    info.row = position.row + 1;
+    info.column = position.col + 1;
+    info.visible = t.cursorVisible;
+    info.shape = t.cursorShape;
+    info.blinking = t.cursorBlink;
+    return info;
+}
+
+int bellCount(const Terminal& t) {
+    return t.bells;
+}
+
+bool onAlternateScreen(const Terminal& t) {
+    return t.altScreen;
+}
+
+const std::string& output(const Terminal& t) {
+    return t.output;
+}
+
+void clearOutput(Terminal& t) {
+    t.output.clear();
+}
+
+void resize(Terminal& t, int rows, int columns) {
+    pump(t, 0);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    vterm_set_size(t.vt, rows, columns);
+    t.rows = rows;
+    t.columns = columns;
+    ioctl(t.master, TIOCSWINSZ, &size);
+}
+
+void hangUp(Terminal& t) {
+    pump(t, 0);
+    closeFd(t.master);
+    closeFd(t.slave);
+}
+
+void signalProgram(Terminal& t, int signalNumber) {
+    if (t.pid > 0 && !t.exited) kill(t.pid, signalNumber);
+}
+
+int waitExit(Terminal& t, int timeoutMilliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;) {
+        reap(t);
+        if (t.exited) break;
+        if (millisecondsLeft(deadline) == 0) {
+            ADD_FAILURE() << "the program did not end in " << timeoutMilliseconds << " ms";
+            kill(t.pid, SIGKILL);
+            waitpid(t.pid, nullptr, 0);
+            t.exited = true;
+            t.status = -1;
+            return -1;
+        }
+        pump(t, 10);
+    }
+    // Everything the program wrote before it ended is waiting on the master.
+    while (t.master >= 0) {
+        pollfd fd{t.master, POLLIN, 0};
+        if (poll(&fd, 1, 50) <= 0 || !drain(t)) break;
+    }
+    return t.status;
+}
+
+const termios& termiosBefore(const Terminal& t) {
+    return t.before;
+}
+
+termios termiosNow(const Terminal& t) {
+    termios modes{};
+    if (t.slave < 0 || tcgetattr(t.slave, &modes) != 0) {
+        ADD_FAILURE() << "the pty's modes cannot be read";
+    }
+    return modes;
+}
+
+HeadlessResult runHeadless(const std::string& workDir, std::string_view input,
+                           const std::string& term, const std::string& locale,
+                           int timeoutMilliseconds) {
+    HeadlessResult result;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    std::vector<std::string> env = cleanEnvironment(term, locale, workDir, {});
+    std::vector<std::string> args{TOSSTIME_BINARY};
+    std::vector<char*> envp = pointersTo(env);
+    std::vector<char*> argv = pointersTo(args);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal: nothing reaches a real screen
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execve(TOSSTIME_BINARY, argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        return result;
+    }
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    if (input.empty()) closeFd(in[1]);
+
+    // The program may stop reading early: a write to a closed pipe must not
+    // end the test run.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (out[0] >= 0 || err[0] >= 0) {
+        if (millisecondsLeft(deadline) == 0) {
+            ADD_FAILURE() << "the headless run did not end in " << timeoutMilliseconds << " ms";
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+        if (poll(fds, 3, std::min(50, millisecondsLeft(deadline))) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                closeFd(i == 0 ? out[0] : err[0]);
+            }
+        }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n = write(in[1], input.data(), input.size());
+            if (n > 0) input.remove_prefix(static_cast<size_t>(n));
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) closeFd(in[1]);
+        }
+    }
+    closeFd(in[1]);
+    closeFd(out[0]);
+    closeFd(err[0]);
+    sigaction(SIGPIPE, &previous, nullptr);
+    int waitStatus = 0;
+    waitpid(pid, &waitStatus, 0);
+    result.status = statusOf(waitStatus);
+    return result;
+}
+
+}  // namespace tt::e2e

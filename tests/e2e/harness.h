@@ -1,0 +1,141 @@
+// End-to-end harness: runs the real program on an 80x25 pseudo-terminal and
+// reads its screen back through libvterm, or runs it headless on pipes.
+// Rows and columns are counted from 1, as on the program's own screen.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tt::e2e {
+
+// A directory that is removed with everything in it when this goes away.
+struct TempDir {
+    std::string path;
+    TempDir() = default;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&& other) noexcept : path(std::move(other.path)) { other.path.clear(); }
+    ~TempDir();
+};
+
+// A fresh empty temporary directory.
+TempDir makeTempDir();
+
+// A fresh temporary copy of the repository's demo/ directory (TOSSTIME.CFG,
+// WM.LOG, ...), to run the program in without touching the sources.
+TempDir makeDemoCopy();
+
+// How to start the program. The environment is clean: only TERM (left out
+// when empty), LANG and LC_ALL (both `locale`), HOME, PATH and `extraEnv`.
+struct Options {
+    std::string workDir;  // the program's current directory
+    std::string term = "xterm-256color";
+    std::string locale = "C.UTF-8";
+    int rows = 25;
+    int columns = 80;
+    std::string program = TOSSTIME_BINARY;  // path of the executable
+    std::vector<std::string> args;          // argv[1...]
+    std::vector<std::string> extraEnv;      // "NAME=value"
+};
+
+// One cell as the terminal shows it. Colours are PC colour numbers 0-15: a
+// palette index or RGB value is mapped back, the terminal's default
+// foreground counts as 7 and its default background as 0, and a bold
+// foreground 0-7 counts as its bright version 8-15 (the 8-colour path).
+struct CellInfo {
+    std::string text;  // the glyph as UTF-8, " " for an empty cell
+    int fg = 7;
+    int bg = 0;
+    bool bold = false;
+    bool blink = false;
+};
+
+struct CursorInfo {
+    int row = 1;
+    int column = 1;
+    bool visible = true;
+    int shape = 0;  // VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline, 3 bar; 0 never set
+    bool blinking = false;
+};
+
+struct Terminal;  // the child on its pty and the VTerm fed with its output
+
+// Ends a program still running (SIGKILL) and frees its pty and screen.
+struct TerminalDeleter {
+    void operator()(Terminal* terminal) const;
+};
+using TerminalPtr = std::unique_ptr<Terminal, TerminalDeleter>;
+
+// Starts the program on a pty of the given size. Fails the current test (and
+// returns null) when it cannot be started.
+TerminalPtr startTerminal(const Options& options);
+
+// Writes bytes to the program as typed keys ("\r" Enter, "\x03" Ctrl-C,
+// "\x1b[D" Left...).
+void send(Terminal& terminal, std::string_view bytes);
+
+// Feeds what the program wrote so far into the screen; waits up to
+// `waitMilliseconds` for the first byte.
+void pump(Terminal& terminal, int waitMilliseconds = 0);
+
+// Pumps until `text` (UTF-8) is somewhere on the screen; false after the
+// timeout. waitForRowText looks on one row only.
+bool waitForText(Terminal& terminal, std::string_view text, int timeoutMilliseconds = 5000);
+bool waitForRowText(Terminal& terminal, int row, std::string_view text,
+                    int timeoutMilliseconds = 5000);
+
+// Pumps until the program has written nothing for `quietMilliseconds`;
+// false when it kept writing for the whole timeout.
+bool waitQuiet(Terminal& terminal, int quietMilliseconds = 200, int timeoutMilliseconds = 5000);
+
+// The screen as it stands (after pumping what is pending).
+std::string rowText(Terminal& terminal, int row);  // all columns, UTF-8
+std::string screenText(Terminal& terminal);        // every row, '\n' after each
+CellInfo cellAt(Terminal& terminal, int row, int column);
+CursorInfo cursor(Terminal& terminal);
+
+int bellCount(const Terminal& terminal);              // bells rung so far
+bool onAlternateScreen(const Terminal& terminal);     // the alternate screen is in use
+const std::string& output(const Terminal& terminal);  // every byte the program wrote
+void clearOutput(Terminal& terminal);                 // output() starts again from empty
+
+// Changes the pty's size (the program gets SIGWINCH) and the screen's.
+void resize(Terminal& terminal, int rows, int columns);
+
+// Closes the pty as a terminal window being closed does (the program gets
+// SIGHUP and its reads fail).
+void hangUp(Terminal& terminal);
+
+// Sends a signal to the program.
+void signalProgram(Terminal& terminal, int signalNumber);
+
+// Waits for the program to end, pumping its last output. The exit status,
+// 128 + the signal number when a signal ended it, or -1 after the timeout
+// (the program is then killed).
+int waitExit(Terminal& terminal, int timeoutMilliseconds = 5000);
+
+// The pty's modes when the program started and as they are now (after
+// waitExit: as the program left them).
+const termios& termiosBefore(const Terminal& terminal);
+termios termiosNow(const Terminal& terminal);
+
+struct HeadlessResult {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int status = -1;  // as waitExit
+};
+
+// Runs the program with standard input, output and error on pipes: `input`
+// is written to it and then closed. The environment is as for a terminal
+// run: TERM is `term` (left out when empty), LANG and LC_ALL `locale`.
+HeadlessResult runHeadless(const std::string& workDir, std::string_view input,
+                           const std::string& term = "xterm-256color",
+                           const std::string& locale = "C.UTF-8", int timeoutMilliseconds = 10000);
+
+}  // namespace tt::e2e
