@@ -1,0 +1,360 @@
+// The sequential file channels: field reading from small byte fixtures,
+// byte-exact output and append, the order of the opening checks and the
+// failures of the host file system.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/failure.h"
+#include "files/channels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The failure code an operation raises, or nothing when it raises none.
+template <class Body>
+std::optional<tt::FailureCode> failureOf(Body&& body) {
+    try {
+        body();
+    } catch (const tt::Failure& failure) {
+        return failure.code;
+    }
+    return std::nullopt;
+}
+
+// Each test runs in a fresh directory of its own, every channel closed after.
+class FileChannels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tosstime-channels-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        previous = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        try {
+            tt::closeAll();
+        } catch (const tt::Failure&) {
+        }
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    static void write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    fs::path dir, previous;
+};
+
+struct FieldCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> fields;
+    bool atEndAfter;  // atEnd right after the last field
+};
+
+// Every field is read in turn (atEnd is false before each), then atEnd has
+// the expected value, one more read fails with InputPastEnd and atEnd is
+// true from then on.
+TEST_F(FileChannels, ReadsFieldsByTheFieldRules) {
+    using namespace std::string_literals;
+    const FieldCase cases[] = {
+        {"two lines", "C:\\X\\\r\nWM.LOG\r\n", {"C:\\X\\", "WM.LOG"}, true},
+        {"comma", "A,B\r\n", {"A", "B"}, true},
+        {"comma at the line end", "A,\r\n", {"A", ""}, true},
+        {"blanks trimmed", "  A  \r\n", {"A"}, true},
+        {"tabs: leading removed, trailing kept", "\tA\t\r\n", {"A\t"}, true},
+        {"quoted comma and blank", "\"x, y\"\r\nB\r\n", {"x, y", "B"}, true},
+        {"quoted CR LF, blanks and a comma after", "\"A\r\nB\"  ,C\r\n", {"A\r\nB", "C"}, true},
+        {"byte after a closing quote begins the next field", "\"A\"B\r\n", {"A", "B"}, true},
+        {"unterminated quote ends with the data", "\"AB", {"AB"}, true},
+        {"quote after a tab in a plain field", "\t\"A B\" tail\r\n", {"A B"}, true},
+        {"quotes inside a plain field are ordinary", "A\"B\"\r\n", {"A\"B\""}, true},
+        {"empty line in the middle", "A\r\n\r\nB\r\n", {"A", "", "B"}, true},
+        {"line of blanks in the middle", "A\r\n   \r\nB", {"A", "", "B"}, true},
+        {"last line without CR LF", "A\r\nB", {"A", "B"}, true},
+        {"CR at the very end", "A\r", {"A"}, true},
+        {"trailing blanks after the last line", "A\r\n   ", {"A"}, false},
+        {"1Ah in the middle", "A\r\n\x1A" "B\r\n", {"A"}, true},
+        {"1Ah inside a field", "AB\x1A" "CD\r\n", {"AB"}, true},
+        {"blanks before a 1Ah", "A\r\n  \x1A", {"A"}, false},
+        {"LF-only line ends run together", "A\nB\nC,D\n", {"ABC", "D"}, true},
+        {"LF CR does not end a field", "A\n\rB\r\n", {"AB"}, true},
+        {"CR CR LF gives an empty field", "A\r\r\nB\r\n", {"A", "", "B"}, true},
+        {"NUL dropped", "A\0B\r\n\"C\0D\"\r\n"s, {"AB", "CD"}, true},
+        {"empty file", "", {}, true},
+        {"field longer than 255 bytes", std::string(1000, 'x') + "\r\n", {std::string(1000, 'x')}, true},
+        {"CR LF split by the buffer end", std::string(511, 'a') + "\r\nB\r\n",
+         {std::string(511, 'a'), "B"}, true},
+        {"byte after CR given back across a refill", std::string(511, 'a') + "\rB",
+         {std::string(511, 'a'), "B"}, true},
+        {"field across buffers", std::string(700, 'q') + ",Z", {std::string(700, 'q'), "Z"}, true},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("IN.TXT", c.bytes);
+        tt::openInput("IN.TXT", 1);
+        for (const std::string& expected : c.fields) {
+            EXPECT_FALSE(tt::atEnd(1));
+            EXPECT_EQ(tt::readField(1), expected);
+        }
+        EXPECT_EQ(tt::atEnd(1), c.atEndAfter);
+        EXPECT_EQ(failureOf([] { tt::readField(1); }), tt::FailureCode::InputPastEnd);
+        EXPECT_TRUE(tt::atEnd(1));
+        EXPECT_EQ(failureOf([] { tt::readField(1); }), tt::FailureCode::InputPastEnd);
+        tt::closeChannel(1);
+    }
+}
+
+TEST_F(FileChannels, AtEndOfFieldsPassesOverBlanksOnly) {
+    write("IN.TXT", "A\r\n  B  \r\n   ");
+    tt::openInput("IN.TXT", 1);
+    EXPECT_EQ(tt::readField(1), "A");
+    EXPECT_FALSE(tt::atEndOfFields(1));
+    EXPECT_EQ(tt::readField(1), "B");
+    EXPECT_FALSE(tt::atEnd(1));
+    EXPECT_TRUE(tt::atEndOfFields(1));
+    EXPECT_TRUE(tt::atEnd(1));
+}
+
+TEST_F(FileChannels, AtEndOfFieldsLeavesAnEmptyLineAsAField) {
+    write("IN.TXT", "  \r\nX");
+    tt::openInput("IN.TXT", 1);
+    EXPECT_FALSE(tt::atEndOfFields(1));
+    EXPECT_EQ(tt::readField(1), "");
+    EXPECT_EQ(tt::readField(1), "X");
+    EXPECT_TRUE(tt::atEndOfFields(1));
+}
+
+TEST_F(FileChannels, OutputReplacesTheOldContentExactly) {
+    write("OUT.TXT", std::string(1000, 'z'));
+    tt::openOutput("OUT.TXT", 2);
+    tt::writeLine(2, "AB");
+    tt::closeChannel(2);
+    EXPECT_EQ(read("OUT.TXT"), "AB\r\n");
+}
+
+TEST_F(FileChannels, OutputWithNothingWrittenLeavesAnEmptyFile) {
+    write("OUT.TXT", "old");
+    tt::openOutput("OUT.TXT", 2);
+    tt::closeChannel(2);
+    EXPECT_EQ(read("OUT.TXT"), "");
+}
+
+TEST_F(FileChannels, OutputWritesEveryByteUnchangedAndAddsNoEndMark) {
+    tt::openOutput("NEW.TXT", 2);
+    tt::writeText(2, std::string("\x1A\x01\t\0x", 5));
+    tt::writeLine(2, "");
+    tt::writeText(2, "tail");
+    tt::closeChannel(2);
+    EXPECT_EQ(read("NEW.TXT"), std::string("\x1A\x01\t\0x\r\ntail", 11));
+}
+
+// The file is cut and written only when the buffer is full; a remainder of
+// a buffer or more goes to the file at once.
+TEST_F(FileChannels, OutputGoesToTheFileOneFullBufferAtATime) {
+    write("OUT.TXT", std::string(1000, 'z'));
+    tt::openOutput("OUT.TXT", 2);
+    tt::writeText(2, std::string(511, 'a'));
+    EXPECT_EQ(fs::file_size("OUT.TXT"), 1000u);
+    tt::writeText(2, "b");
+    EXPECT_EQ(read("OUT.TXT"), std::string(511, 'a') + "b");
+    tt::writeText(2, std::string(2000, 'c'));
+    EXPECT_EQ(fs::file_size("OUT.TXT"), 2512u);
+    tt::writeLine(2, "d");
+    EXPECT_EQ(fs::file_size("OUT.TXT"), 2512u);
+    tt::closeChannel(2);
+    EXPECT_EQ(read("OUT.TXT"), std::string(511, 'a') + "b" + std::string(2000, 'c') + "d\r\n");
+}
+
+struct AppendCase {
+    const char* name;
+    std::optional<std::string> before;  // nothing: the file does not exist
+    std::string after;                  // after writeLine of "Y" and closing
+};
+
+TEST_F(FileChannels, AppendWritesOverTheEndMarkOfTheLastBytes) {
+    std::string eofAt100 = std::string(100, 'a') + "\x1A" + std::string(199, 'b');
+    std::string eofAt150 = std::string(150, 'a') + "\x1A" + std::string(49, 'b');
+    std::string twoMarks = std::string(180, 'a') + "\x1A" + "cc\x1A" + std::string(16, 'b');
+    const AppendCase cases[] = {
+        {"end mark at the end", "X\r\n\x1A", "X\r\nY\r\n"},
+        {"no end mark", "X\r\n", "X\r\nY\r\n"},
+        {"missing file", std::nullopt, "Y\r\n"},
+        {"empty file", "", "Y\r\n"},
+        {"end mark outside the last 128 bytes", eofAt100, eofAt100 + "Y\r\n"},
+        {"end mark inside, bytes after it stay", eofAt150,
+         std::string(150, 'a') + "Y\r\n" + std::string(47, 'b')},
+        {"first of two end marks", twoMarks, std::string(180, 'a') + "Y\r\n\x1A" + std::string(16, 'b')},
+    };
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("TOSSTIME.LOG");
+        if (c.before) write("TOSSTIME.LOG", *c.before);
+        tt::openAppend("TOSSTIME.LOG", 2);
+        tt::writeLine(2, "Y");
+        tt::closeChannel(2);
+        EXPECT_EQ(read("TOSSTIME.LOG"), c.after);
+    }
+}
+
+TEST_F(FileChannels, AppendedLinesReadBackAsFields) {
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::writeLine(2, "one");
+    tt::closeChannel(2);
+    tt::openAppend("tosstime.log", 2);
+    tt::writeLine(2, "two");
+    tt::closeChannel(2);
+    tt::openInput("TOSSTIME.LOG", 1);
+    EXPECT_EQ(tt::readField(1), "one");
+    EXPECT_EQ(tt::readField(1), "two");
+    EXPECT_TRUE(tt::atEnd(1));
+}
+
+TEST_F(FileChannels, OpeningChecksRunInOrder) {
+    write("A.TXT", "a\r\n");
+    tt::openInput("A.TXT", 2);
+    struct Case {
+        const char* name;
+        void (*open)(std::string_view, int);
+        const char* file;
+        int channel;
+        tt::FailureCode code;
+    };
+    const Case cases[] = {
+        {"number below range before the drive", tt::openInput, "A:X", 0, tt::FailureCode::BadFileNameOrNumber},
+        {"number above range before the name", tt::openOutput, "*", 256, tt::FailureCode::BadFileNameOrNumber},
+        {"empty name", tt::openInput, "", 1, tt::FailureCode::BadFileNameOrNumber},
+        {"drive before the open channel", tt::openInput, "A:X", 2, tt::FailureCode::DeviceUnavailable},
+        {"wildcard before the open channel", tt::openAppend, "*.TXT", 2, tt::FailureCode::BadFileName},
+        {"channel open, whatever the file", tt::openInput, "OTHER.TXT", 2, tt::FailureCode::FileAlreadyOpen},
+        {"output on a file open for input", tt::openOutput, "a.txt", 1, tt::FailureCode::FileAlreadyOpen},
+        {"append on a file open for input", tt::openAppend, ".\\A.TXT", 1, tt::FailureCode::FileAlreadyOpen},
+        {"missing file", tt::openInput, "NONE.TXT", 1, tt::FailureCode::FileNotFound},
+        {"missing directory", tt::openInput, "NODIR\\A.TXT", 1, tt::FailureCode::PathNotFound},
+        {"missing directory on output", tt::openOutput, "NODIR\\A.TXT", 1, tt::FailureCode::PathNotFound},
+        {"missing directory on append", tt::openAppend, "NODIR\\A.TXT", 1, tt::FailureCode::PathNotFound},
+        {"a file as a directory", tt::openInput, "A.TXT\\B.TXT", 1, tt::FailureCode::PathNotFound},
+        {"a directory as a file", tt::openInput, "..", 1, tt::FailureCode::PathFileAccessError},
+        {"a directory as an output file", tt::openOutput, "C:\\", 1, tt::FailureCode::PathFileAccessError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf([&] { c.open(c.file, c.channel); }), c.code);
+        if (c.channel != 2) {
+            EXPECT_FALSE(tt::channelOpen(c.channel));
+        }
+    }
+    EXPECT_EQ(tt::readField(2), "a");
+}
+
+TEST_F(FileChannels, TwoInputChannelsMayShareAFile) {
+    write("A.TXT", "a,b\r\n");
+    tt::openInput("A.TXT", 1);
+    tt::openInput("c:a.txt", 3);
+    EXPECT_EQ(tt::readField(1), "a");
+    EXPECT_EQ(tt::readField(3), "a");
+    EXPECT_EQ(tt::readField(3), "b");
+    EXPECT_EQ(failureOf([] { tt::openInput("A.TXT", 4); }), std::nullopt);
+    tt::openOutput("B.TXT", 5);
+    EXPECT_EQ(failureOf([] { tt::openInput("b.txt", 6); }), tt::FailureCode::FileAlreadyOpen);
+    EXPECT_EQ(failureOf([] { tt::openAppend("B.TXT", 6); }), tt::FailureCode::FileAlreadyOpen);
+}
+
+TEST_F(FileChannels, WrongModeAndClosedChannels) {
+    write("IN.TXT", "x\r\n");
+    tt::openInput("IN.TXT", 1);
+    tt::openOutput("OUT.TXT", 2);
+    tt::openAppend("APP.TXT", 3);
+    using tt::FailureCode;
+    EXPECT_EQ(failureOf([] { tt::readField(2); }), FailureCode::InputPastEnd);
+    EXPECT_EQ(failureOf([] { tt::readField(3); }), FailureCode::InputPastEnd);
+    EXPECT_EQ(failureOf([] { tt::atEnd(2); }), FailureCode::BadFileMode);
+    EXPECT_EQ(failureOf([] { tt::atEndOfFields(3); }), FailureCode::BadFileMode);
+    EXPECT_EQ(failureOf([] { tt::writeLine(1, "x"); }), FailureCode::BadFileMode);
+    EXPECT_EQ(failureOf([] { tt::writeText(1, "x"); }), FailureCode::BadFileMode);
+    for (int channel : {0, 4, 256, -1}) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(failureOf([=] { tt::readField(channel); }), FailureCode::BadFileNameOrNumber);
+        EXPECT_EQ(failureOf([=] { tt::atEnd(channel); }), FailureCode::BadFileNameOrNumber);
+        EXPECT_EQ(failureOf([=] { tt::writeLine(channel, ""); }), FailureCode::BadFileNameOrNumber);
+        EXPECT_EQ(failureOf([=] { tt::closeChannel(channel); }), std::nullopt);
+    }
+    EXPECT_EQ(tt::readField(1), "x");
+}
+
+TEST_F(FileChannels, ChannelTableTracksOpenNumbers) {
+    EXPECT_EQ(tt::freeChannel(), 1);
+    tt::openOutput("A.TXT", 1);
+    tt::openOutput("B.TXT", 3);
+    EXPECT_TRUE(tt::channelOpen(1));
+    EXPECT_FALSE(tt::channelOpen(2));
+    EXPECT_EQ(tt::freeChannel(), 2);
+    tt::writeLine(1, "a");
+    tt::writeLine(3, "b");
+    tt::closeChannel(1);
+    tt::closeChannel(1);
+    EXPECT_FALSE(tt::channelOpen(1));
+    EXPECT_TRUE(tt::channelOpen(3));
+    tt::closeAll();
+    EXPECT_FALSE(tt::channelOpen(3));
+    EXPECT_EQ(read("A.TXT"), "a\r\n");
+    EXPECT_EQ(read("B.TXT"), "b\r\n");
+}
+
+// A results file that is a link to /dev/full: nothing can be written.
+class FullDisk : public FileChannels {
+protected:
+    void SetUp() override {
+        FileChannels::SetUp();
+        if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+        fs::create_symlink("/dev/full", "TOSSTIME.LOG");
+    }
+};
+
+TEST_F(FullDisk, CloseRaisesDiskFullAndTheChannelIsClosed) {
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::writeLine(2, "Y");
+    EXPECT_EQ(failureOf([] { tt::closeChannel(2); }), tt::FailureCode::DiskFull);
+    EXPECT_FALSE(tt::channelOpen(2));
+    EXPECT_EQ(failureOf([] { tt::writeLine(2, "Y"); }), tt::FailureCode::BadFileNameOrNumber);
+}
+
+TEST_F(FullDisk, FullBufferRaisesDiskFullAndTheChannelIsClosed) {
+    for (auto open : {tt::openAppend, tt::openOutput}) {
+        open("tosstime.log", 2);
+        tt::writeText(2, std::string(511, 'x'));
+        EXPECT_TRUE(tt::channelOpen(2));
+        EXPECT_EQ(failureOf([] { tt::writeLine(2, "x"); }), tt::FailureCode::DiskFull);
+        EXPECT_FALSE(tt::channelOpen(2));
+        EXPECT_EQ(tt::freeChannel(), 1);
+        EXPECT_EQ(failureOf([] { tt::closeChannel(2); }), std::nullopt);
+    }
+}
+
+TEST_F(FullDisk, CloseAllClosesTheOthersToo) {
+    tt::openOutput("A.TXT", 1);
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::openOutput("B.TXT", 3);
+    tt::writeLine(1, "a");
+    tt::writeLine(2, "b");
+    tt::writeLine(3, "c");
+    EXPECT_EQ(failureOf([] { tt::closeAll(); }), tt::FailureCode::DiskFull);
+    for (int channel : {1, 2, 3}) EXPECT_FALSE(tt::channelOpen(channel));
+    EXPECT_EQ(read("A.TXT"), "a\r\n");
+    EXPECT_EQ(read("B.TXT"), "c\r\n");
+}
+
+}  // namespace
