@@ -1,0 +1,251 @@
+// DOS-style names on the host: the drive and character rules, "." and "..",
+// the 8.3 shape, and the lookup of typed parts among host entries without
+// regard to case.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/failure.h"
+#include "files/channels.h"
+#include "files/dosnames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<tt::FailureCode> resolveFailure(std::string_view name) {
+    try {
+        tt::resolveDosName(name);
+    } catch (const tt::Failure& failure) {
+        return failure.code;
+    }
+    return std::nullopt;
+}
+
+// The typed parts of a resolved name, in order.
+std::vector<std::string> typedParts(std::string_view name) {
+    std::vector<std::string> parts;
+    for (const tt::NamePart& part : tt::resolveDosName(name).parts) {
+        if (part.typed) parts.push_back(part.text);
+    }
+    return parts;
+}
+
+TEST(DosNames, ShapesPartsToEightDotThree) {
+    struct Case {
+        const char* part;
+        const char* shaped;  // nullptr: BadFileName
+    };
+    const Case cases[] = {
+        {"ABC", "ABC"},
+        {"ABCDEFGH", "ABCDEFGH"},
+        {"ABCDEFGHI", "ABCDEFGH.I"},
+        {"ABCDEFGHIJKLM", "ABCDEFGH.IJK"},
+        {"ABCDEFGH.TXT", "ABCDEFGH.TXT"},
+        {"A.BCDE", "A.BCD"},
+        {"TOSSTIME.CFG", "TOSSTIME.CFG"},
+        {"A B", "A B"},
+        {"ABCDEFGHI.TXT", nullptr},
+        {"A.B.C", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        if (c.shaped == nullptr) {
+            try {
+                tt::shapePart(c.part);
+                ADD_FAILURE() << "no failure";
+            } catch (const tt::Failure& failure) {
+                EXPECT_EQ(failure.code, tt::FailureCode::BadFileName);
+            }
+        } else {
+            EXPECT_EQ(tt::shapePart(c.part), c.shaped);
+        }
+    }
+}
+
+TEST(DosNames, ShapesHostEntriesTheSameWay) {
+    struct Case {
+        const char* entry;
+        const char* shaped;
+        bool typable;  // the entry's own name, typed, resolves to the same shape
+    };
+    const Case cases[] = {
+        {"wm.log", "WM.LOG", true},
+        {"Mixed.Cfg", "MIXED.CFG", true},
+        {"longfilename", "LONGFILE.NAM", true},
+        {"mailer dir", "MAILER D.IR", true},
+        {"longfilename.txt", "LONGFILE.TXT", false},
+        {"wm.log.old", "WM.LOG", false},
+        {"archive.tar.gz", "ARCHIVE.TAR", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(tt::shapeHostName(c.entry), c.shaped);
+        if (c.typable) {
+            EXPECT_EQ(typedParts(std::string("\\") + c.entry).back(), c.shaped);
+        } else {
+            EXPECT_EQ(resolveFailure(c.entry), tt::FailureCode::BadFileName);
+        }
+    }
+}
+
+TEST(DosNames, RefusesBadNames) {
+    using tt::FailureCode;
+    const std::pair<std::string, FailureCode> cases[] = {
+        {"", FailureCode::BadFileNameOrNumber},
+        {"A:X", FailureCode::DeviceUnavailable},
+        {"d:\\X", FailureCode::DeviceUnavailable},
+        {"1:X", FailureCode::DeviceUnavailable},
+        {"*.LOG", FailureCode::BadFileName},
+        {"WM.?OG", FailureCode::BadFileName},
+        {"C:X:Y", FailureCode::BadFileName},
+        {"A\"B", FailureCode::BadFileName},
+        {"A\x01" "B", FailureCode::BadFileName},
+        {"A.B.C", FailureCode::BadFileName},
+        {"\\DIR.X.Y\\A", FailureCode::BadFileName},
+        {"ABCDEFGHI.TXT", FailureCode::BadFileName},
+        {"\\..", FailureCode::BadFileName},
+        {"C:\\A\\..\\..\\X", FailureCode::BadFileName},
+        {"\\...", FailureCode::BadFileName},
+    };
+    for (const auto& [name, code] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(resolveFailure(name), code);
+    }
+    for (char c : std::string("+,:;<=>[]|")) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(resolveFailure(std::string("AB") + c + "C"), FailureCode::BadFileName);
+    }
+}
+
+// The limit counts what the name gives: the working directory stands in as
+// "C:\" whatever its real length.
+TEST(DosNames, LimitsTheNameTo129Characters) {
+    std::string parts;
+    while (parts.size() < 126) parts += "ABCDEFG\\";
+    parts.resize(126);
+    EXPECT_EQ(resolveFailure(parts), std::nullopt);
+    EXPECT_EQ(resolveFailure(parts + "X"), tt::FailureCode::BadFileName);
+    EXPECT_EQ(resolveFailure("C:\\" + parts), std::nullopt);
+    EXPECT_EQ(resolveFailure("C:\\" + parts + "XX"), tt::FailureCode::BadFileName);
+}
+
+TEST(DosNames, ResolvesDotsCaseAndSeparators) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(typedParts("c:\\abc\\def.txt"), (Parts{"ABC", "DEF.TXT"}));
+    EXPECT_EQ(typedParts("/abc/def.txt"), (Parts{"ABC", "DEF.TXT"}));
+    EXPECT_EQ(typedParts("\\A\\.\\B\\..\\C"), (Parts{"A", "C"}));
+    EXPECT_EQ(typedParts("\\A\\\\B\\"), (Parts{"A", "B"}));
+    EXPECT_EQ(typedParts("\\longdirectory\\x"), (Parts{"LONGDIRE.CTO", "X"}));
+    EXPECT_TRUE(tt::resolveDosName("C:\\").parts.empty());
+    EXPECT_EQ(tt::hostPathOf("C:\\"), "/");
+    EXPECT_EQ(tt::hostPathOf("\\A\\.."), "/");
+}
+
+// Each test runs in a fresh directory of its own.
+class HostNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ttdnXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        previous = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        tt::closeAll();
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    static void touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "x\r\n"; }
+    std::string at(const std::string& entry) const { return dir.string() + "/" + entry; }
+    fs::path dir, previous;
+};
+
+TEST_F(HostNames, RelativeNamesStartInTheWorkingDirectory) {
+    std::size_t depth = 0;
+    for (auto it = dir.begin(); it != dir.end(); ++it) depth += *it != "/";
+    std::string up;
+    for (std::size_t i = 0; i < depth; ++i) up += "..\\";
+    EXPECT_EQ(tt::hostPathOf("X.TXT"), at("X.TXT"));
+    EXPECT_EQ(tt::hostPathOf("C:X.TXT"), at("X.TXT"));
+    EXPECT_EQ(tt::hostPathOf(".\\X.TXT"), at("X.TXT"));
+    EXPECT_EQ(tt::hostPathOf("..\\" + dir.filename().string() + "\\x.txt"), at("X.TXT"));
+    EXPECT_EQ(tt::hostPathOf(up + "TMP"), "/tmp");
+    EXPECT_EQ(resolveFailure(up + "..\\TMP"), tt::FailureCode::BadFileName);
+}
+
+TEST_F(HostNames, MatchesHostEntriesWithoutRegardToCase) {
+    fs::create_directory("wildmail");
+    touch("wildmail/wm.log");
+    touch("longfilename.txt");
+    touch("averyverylongname");
+    EXPECT_EQ(tt::hostPathOf("WILDMAIL\\WM.LOG"), at("wildmail/wm.log"));
+    EXPECT_EQ(tt::hostPathOf("Wildmail/Wm.Log"), at("wildmail/wm.log"));
+    EXPECT_EQ(tt::hostPathOf("LONGFILE.TXT"), at("longfilename.txt"));
+    EXPECT_EQ(tt::hostPathOf("averyverylongname"), at("averyverylongname"));
+    EXPECT_EQ(tt::hostPathOf("wildmail\\new.log"), at("wildmail/NEW.LOG"));
+    EXPECT_EQ(tt::hostPathOf("nodir\\new.log"), at("NODIR/NEW.LOG"));
+    std::string absolute = "C:" + dir.string() + "\\WILDMAIL\\WM.LOG";
+    for (char& c : absolute) c = c == '/' ? '\\' : c;
+    EXPECT_EQ(tt::hostPathOf(absolute), at("wildmail/wm.log"));
+}
+
+TEST_F(HostNames, PrefersTheExactNameThenTheFirstInByteOrder) {
+    touch("wm.log");
+    touch("Wm.log");
+    touch("wm.log.old");
+    EXPECT_EQ(tt::hostPathOf("wm.log"), at("Wm.log"));
+    touch("WM.LOG");
+    EXPECT_EQ(tt::hostPathOf("wm.log"), at("WM.LOG"));
+}
+
+TEST_F(HostNames, CreatedFilesGetTheUpperCaseName) {
+    tt::openOutput("results.txt", 2);
+    tt::writeLine(2, "x");
+    tt::closeChannel(2);
+    EXPECT_TRUE(fs::exists(at("RESULTS.TXT")));
+    tt::openAppend("longresults", 2);
+    tt::closeChannel(2);
+    EXPECT_TRUE(fs::exists(at("LONGRESU.LTS")));
+}
+
+// The same file under two names is the same file for the already-open test.
+TEST_F(HostNames, NamesOfOneHostFileAreTheSameFile) {
+    touch("wm.log");
+    fs::create_symlink("wm.log", "link.log");
+    tt::openInput("WM.LOG", 1);
+    for (const char* other : {"wm.log", "c:WM.LOG", "LINK.LOG", ".\\WM.LOG"}) {
+        SCOPED_TRACE(other);
+        try {
+            tt::openAppend(other, 2);
+            ADD_FAILURE() << "no failure";
+        } catch (const tt::Failure& failure) {
+            EXPECT_EQ(failure.code, tt::FailureCode::FileAlreadyOpen);
+        }
+    }
+}
+
+TEST_F(HostNames, RunsFromALongLowerCaseWorkingDirectory) {
+    fs::path deep = dir / "a very long lower-case directory.name.with.dots" / "and deeper still";
+    fs::create_directories(deep);
+    fs::current_path(deep);
+    std::ofstream("TOSSTIME.CFG", std::ios::binary) << "C:\\WM\\\r\nwm.log\r\n";
+    tt::openInput("tosstime.cfg", 1);
+    EXPECT_EQ(tt::readField(1), "C:\\WM\\");
+    EXPECT_EQ(tt::readField(1), "wm.log");
+    tt::closeChannel(1);
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::writeLine(2, "run");
+    tt::closeChannel(2);
+    EXPECT_TRUE(fs::exists(deep / "TOSSTIME.LOG"));
+    EXPECT_EQ(tt::hostPathOf("..\\X"), (deep.parent_path() / "X").string());
+}
+
+}  // namespace
