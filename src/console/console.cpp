@@ -1,0 +1,661 @@
+// The console model: the 25x80 cells, the cursor, the scrolling area, the
+// writing of texts and control codes, and keyboard entry with its line
+// editor. Nothing here touches a terminal; the installed backend shows it.
+#include "console/console.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "control/program.h"
+
+namespace tt {
+
+namespace {
+
+void presentNothing() {}
+
+bool readNoKey(KeyPress& key, int) {
+    key = KeyPress{Key::EndOfInput, 0};
+    return true;
+}
+
+void ringNothing() {}
+
+void sleepFor(int microseconds) {
+    if (microseconds <= 0) return;
+    timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000L};
+    // A signal cuts the sleep short only when it is one the program acts on.
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && breakSignal == 0 &&
+           endSignal == 0) {
+    }
+}
+
+}  // namespace
+
+Console console;
+Backend backend{presentNothing, readNoKey, ringNothing, sleepFor, false};
+volatile std::sig_atomic_t breakSignal = 0;
+volatile std::sig_atomic_t endSignal = 0;
+
+namespace {
+
+constexpr int scrollBottom = 24;  // last row of the scrolling area
+constexpr int keyLineRow = 25;
+
+// How often the cheap path of checkBreak looks at the clock, and how often
+// (at most) it then presents and polls the keyboard.
+constexpr unsigned checksPerClockLook = 256;
+constexpr auto serviceInterval = std::chrono::milliseconds(16);
+
+// Keys taken from the backend in one poll; an endless stream of typed input
+// must not keep a step boundary from returning.
+constexpr int keysPerPoll = 256;
+
+// How long one wait for a key lasts before the signal flags are looked at.
+constexpr int keyWaitSliceMs = 100;
+
+// pauseLoop: half a millisecond per count, slept in slices of 10 ms.
+constexpr int pauseMicrosecondsPerCount = 500;
+constexpr int pauseSliceMicroseconds = 10000;
+
+unsigned checkCountdown = checksPerClockLook;
+std::chrono::steady_clock::time_point lastService;
+
+void touch() { ++console.generation; }
+
+Cell currentBlank() {
+    Cell cell;
+    cell.ch = ' ';
+    cell.fg = static_cast<unsigned char>(console.foreground & 15);
+    cell.bg = static_cast<unsigned char>(console.background);
+    cell.blink = console.foreground >= 16;
+    return cell;
+}
+
+void putCell(int row, int column, unsigned char ch) {
+    if (row < 1 || row > screenRows || column < 1 || column > screenColumns) return;
+    Cell cell = currentBlank();
+    cell.ch = ch;
+    console.cells[row - 1][column - 1] = cell;
+    touch();
+}
+
+void moveCursor(int row, int column) {
+    console.row = row;
+    console.column = column;
+    touch();
+}
+
+// Rows 2-24 move up to rows 1-23; row 24 becomes blank. Row 25 stays.
+void scrollUp() {
+    std::memmove(&console.cells[0][0], &console.cells[1][0],
+                 sizeof(Cell) * screenColumns * (scrollBottom - 1));
+    std::fill_n(&console.cells[scrollBottom - 1][0], screenColumns, currentBlank());
+    touch();
+}
+
+// Column 1 of the next row; a cursor on row 25 first goes to row 24, and
+// on row 24 the scrolling area moves up instead.
+void lineEnd() {
+    int row = std::min(console.row, scrollBottom);
+    if (row == scrollBottom) {
+        scrollUp();
+    } else {
+        ++row;
+    }
+    moveCursor(row, 1);
+}
+
+void writeGlyph(unsigned char ch) {
+    if (console.column > screenColumns) lineEnd();
+    putCell(console.row, console.column, ch);
+    moveCursor(console.row, console.column + 1);
+}
+
+bool isTabStop(int column) { return column > 1 && (column - 1) % 8 == 0; }
+
+void drawKeyLabels() {
+    std::fill_n(&console.cells[keyLineRow - 1][0], screenColumns, currentBlank());
+    for (int key = 1; key <= 10; ++key) {
+        int column = 1 + (key - 1) * 8;
+        if (key == 10) {
+            putCell(keyLineRow, column, '1');
+            putCell(keyLineRow, column + 1, '0');
+        } else {
+            putCell(keyLineRow, column, static_cast<unsigned char>('0' + key));
+        }
+    }
+    touch();
+}
+
+void blankKeyLine() {
+    std::fill_n(&console.cells[keyLineRow - 1][0], screenColumns, currentBlank());
+    touch();
+}
+
+// Column 81 has no cell of its own: the movement codes treat it as the
+// column 80 where the cursor is shown.
+void writeCharacter(unsigned char ch) {
+    int row = console.row;
+    int column = std::min(console.column, screenColumns);
+    switch (ch) {
+        case 7:
+            beep();
+            return;
+        case 9:
+            do {
+                writeGlyph(' ');
+            } while (!isTabStop(console.column));
+            return;
+        case 10:
+        case 13:
+            lineEnd();
+            return;
+        case 11:
+            moveCursor(1, 1);
+            return;
+        case 12:
+            clearScreen();
+            return;
+        case 28:
+            if (column < screenColumns) {
+                moveCursor(row, column + 1);
+            } else if (row < scrollBottom) {
+                moveCursor(row + 1, 1);
+            } else {
+                moveCursor(row, screenColumns);
+            }
+            return;
+        case 29:
+            if (column > 1) {
+                moveCursor(row, column - 1);
+            } else if (row > 1 && row < keyLineRow) {
+                moveCursor(row - 1, screenColumns);
+            }
+            return;
+        case 30:
+            if (row > 1 && row < keyLineRow) moveCursor(row - 1, console.column);
+            return;
+        case 31:
+            if (row < scrollBottom) moveCursor(row + 1, console.column);
+            return;
+        default:
+            writeGlyph(ch);
+    }
+}
+
+void writeUnfitted(std::string_view text) {
+    for (char ch : text) writeCharacter(static_cast<unsigned char>(ch));
+}
+
+// Keys typed meanwhile go to the type-ahead queue; the break and the end
+// signals act at once.
+void pollKeys() {
+    KeyPress key;
+    for (int taken = 0; taken < keysPerPoll && backend.readKey(key, 0); ++taken) {
+        if (key.key == Key::Break) operatorBreak();
+        if (key.key == Key::Terminate) signalEnd();
+        if (key.key == Key::EndOfInput) {
+            // The headless backend reports the end again on every poll.
+            if (console.typeAhead.empty() || console.typeAhead.back().key != Key::EndOfInput) {
+                console.typeAhead.push_back(key);
+            }
+            return;
+        }
+        console.typeAhead.push_back(key);
+    }
+}
+
+void actOnSignals() {
+    if (endSignal != 0) signalEnd();
+    if (breakSignal != 0) {
+        breakSignal = 0;
+        operatorBreak();
+    }
+}
+
+// Throws away what the backend holds. True when the input has ended, so a
+// wait for a key would never be answered.
+bool discardPendingKeys() {
+    KeyPress key;
+    for (int taken = 0; taken < keysPerPoll * 16 && backend.readKey(key, 0); ++taken) {
+        if (key.key == Key::EndOfInput || key.key == Key::Terminate) return true;
+    }
+    return false;
+}
+
+// --- keyboard entry ---------------------------------------------------------
+
+// The screen rows an entry occupies. Line 0 begins at the entry's first
+// cell, every further line at column 1 of the row the entry wrapped onto.
+// 255 characters from column 80 need five lines.
+constexpr int maxEntryLines = (screenColumns - 1 + maxEntryLength) / screenColumns + 1;
+
+struct LineEditor {
+    std::string text;      // 0..255 characters typed so far
+    int position = 0;      // 0..text.size(): characters before the cursor
+    bool insert = false;   // insert flag: typed characters are inserted
+    int startColumn = 1;   // 1..80, column of the entry's first cell
+    int lineRows[maxEntryLines] = {};  // screen row of each line in use
+    int lines = 1;         // lines in use, 1..maxEntryLines
+    int shownLength = 0;   // cells that showed the text at the last redraw
+};
+
+struct EntryCell {
+    int row;
+    int column;
+    bool fresh;  // the line was just taken into use
+};
+
+// Takes the next line into use as a line end from the last one would.
+void addEntryLine(LineEditor& editor) {
+    int row = std::min(editor.lineRows[editor.lines - 1], scrollBottom);
+    if (row == scrollBottom) {
+        scrollUp();
+        for (int i = 0; i < editor.lines; ++i) {
+            if (editor.lineRows[i] <= scrollBottom) --editor.lineRows[i];
+        }
+    } else {
+        ++row;
+    }
+    editor.lineRows[editor.lines++] = row;
+}
+
+EntryCell entryCell(LineEditor& editor, int index) {
+    int offset = editor.startColumn - 1 + index;
+    int line = std::min(offset / screenColumns, maxEntryLines - 1);
+    bool fresh = false;
+    while (editor.lines <= line) {
+        addEntryLine(editor);
+        fresh = true;
+    }
+    return {editor.lineRows[line], offset % screenColumns + 1, fresh};
+}
+
+// Writes the text again from `from` to its end, blanks the cells it no
+// longer covers, and puts the cursor on the cell of the editing position.
+void redrawEntry(LineEditor& editor, int from) {
+    int length = static_cast<int>(editor.text.size());
+    for (int i = from; i < length; ++i) {
+        EntryCell cell = entryCell(editor, i);
+        putCell(cell.row, cell.column, static_cast<unsigned char>(editor.text[i]));
+    }
+    for (int i = std::max(from, length); i < editor.shownLength; ++i) {
+        EntryCell cell = entryCell(editor, i);
+        putCell(cell.row, cell.column, ' ');
+    }
+    editor.shownLength = length;
+    EntryCell cursor = entryCell(editor, editor.position);
+    if (cursor.fresh) {
+        unsigned char under =
+            editor.position < length ? static_cast<unsigned char>(editor.text[editor.position])
+                                     : ' ';
+        putCell(cursor.row, cursor.column, under);
+    }
+    moveCursor(cursor.row, cursor.column);
+}
+
+bool isWordCharacter(char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+void setInsert(LineEditor& editor, bool on) {
+    editor.insert = on;
+    if (console.insertCursor != on) {
+        console.insertCursor = on;
+        touch();
+    }
+}
+
+void setCursorVisible(bool visible) {
+    console.cursorVisible = visible;
+    if (!visible) console.insertCursor = false;
+    touch();
+}
+
+// Types one character at the editing position. False when the text is full.
+bool typeCharacter(LineEditor& editor, unsigned char code) {
+    int length = static_cast<int>(editor.text.size());
+    bool grows = editor.insert || editor.position == length;
+    if (grows && length >= maxEntryLength) {
+        beep();
+        return false;
+    }
+    int changed = editor.position;
+    if (grows) {
+        editor.text.insert(editor.text.begin() + editor.position, static_cast<char>(code));
+    } else {
+        editor.text[editor.position] = static_cast<char>(code);
+    }
+    ++editor.position;
+    redrawEntry(editor, changed);
+    return true;
+}
+
+KeyPress nextKey() {
+    if (!console.typeAhead.empty()) {
+        KeyPress key = console.typeAhead.front();
+        console.typeAhead.pop_front();
+        return key;
+    }
+    backend.present();
+    KeyPress key;
+    for (;;) {
+        if (endSignal != 0) return KeyPress{Key::Terminate, 0};
+        if (breakSignal != 0) {
+            breakSignal = 0;
+            return KeyPress{Key::Break, 0};
+        }
+        if (backend.readKey(key, keyWaitSliceMs)) return key;
+    }
+}
+
+// Ctrl-C, Ctrl-Break or the end of input during an entry: the cursor goes
+// to the end of the typed text and the program ends there.
+[[noreturn]] void breakOffEntry(LineEditor& editor) {
+    editor.position = static_cast<int>(editor.text.size());
+    redrawEntry(editor, editor.position);
+    setCursorVisible(false);
+    operatorBreak();
+}
+
+// Applies one key. True when the entry is over (Enter).
+bool applyKey(LineEditor& editor, KeyPress key) {
+    int length = static_cast<int>(editor.text.size());
+    switch (key.key) {
+        case Key::Character:
+            typeCharacter(editor, key.code);
+            return false;
+        case Key::Enter:
+            setInsert(editor, false);
+            return true;
+        case Key::Backspace:
+            if (editor.position > 0) {
+                editor.text.erase(--editor.position, 1);
+            } else if (length > 0) {
+                editor.text.erase(0, 1);
+            }
+            redrawEntry(editor, editor.position);
+            return false;
+        case Key::Delete:
+            if (editor.position < length) editor.text.erase(editor.position, 1);
+            redrawEntry(editor, editor.position);
+            return false;
+        case Key::Erase:
+            setInsert(editor, false);
+            editor.text.clear();
+            editor.position = 0;
+            redrawEntry(editor, 0);
+            return false;
+        case Key::EraseToEnd:
+            setInsert(editor, false);
+            editor.text.erase(editor.position);
+            redrawEntry(editor, editor.position);
+            return false;
+        case Key::Left:
+            setInsert(editor, false);
+            if (editor.position > 0) --editor.position;
+            redrawEntry(editor, length);
+            return false;
+        case Key::Right:
+            setInsert(editor, false);
+            if (editor.position < length) {
+                ++editor.position;
+                redrawEntry(editor, length);
+            } else {
+                typeCharacter(editor, ' ');
+            }
+            return false;
+        case Key::Home:
+            setInsert(editor, false);
+            editor.position = 0;
+            redrawEntry(editor, length);
+            return false;
+        case Key::End:
+            setInsert(editor, false);
+            editor.position = length;
+            redrawEntry(editor, length);
+            return false;
+        case Key::WordLeft:
+            setInsert(editor, false);
+            while (editor.position > 0 && !isWordCharacter(editor.text[editor.position - 1])) {
+                --editor.position;
+            }
+            while (editor.position > 0 && isWordCharacter(editor.text[editor.position - 1])) {
+                --editor.position;
+            }
+            redrawEntry(editor, length);
+            return false;
+        case Key::WordRight:
+            setInsert(editor, false);
+            while (editor.position < length && isWordCharacter(editor.text[editor.position])) {
+                ++editor.position;
+            }
+            while (editor.position < length && !isWordCharacter(editor.text[editor.position])) {
+                ++editor.position;
+            }
+            redrawEntry(editor, length);
+            return false;
+        case Key::Insert:
+            setInsert(editor, !editor.insert);
+            return false;
+        case Key::Tab:
+            // Stops at the first refused blank: the position would not move
+            // any further towards the next multiple of 8.
+            do {
+                if (!typeCharacter(editor, ' ')) break;
+            } while (editor.position % 8 != 0);
+            return false;
+        case Key::ToggleKeyLine:
+            if (console.keyLineShown) {
+                hideKeyLine();
+            } else {
+                console.keyLineShown = true;
+                drawKeyLabels();
+            }
+            return false;
+        case Key::Ignored:
+            return false;
+        case Key::Refused:
+            beep();
+            return false;
+        case Key::Break:
+        case Key::EndOfInput:
+            breakOffEntry(editor);
+        case Key::Terminate:
+            setCursorVisible(false);
+            signalEnd();
+    }
+    return false;
+}
+
+// One entry from the prompt to Enter; returns the typed text.
+std::string editOneEntry(std::string_view prompt) {
+    writeUnfitted(prompt);
+    if (console.column > screenColumns) {
+        lineEnd();
+        putCell(console.row, 1, ' ');
+    }
+    LineEditor editor;
+    editor.startColumn = console.column;
+    editor.lineRows[0] = console.row;
+    setInsert(editor, false);
+    setCursorVisible(true);
+    while (!applyKey(editor, nextKey())) {
+    }
+    setCursorVisible(false);
+    lineEnd();
+    return editor.text;
+}
+
+}  // namespace
+
+KeyPress keyFromByte(unsigned char byte) {
+    switch (byte) {
+        case 13: return {Key::Enter, 0};
+        case 8:
+        case 127: return {Key::Backspace, 0};
+        case 27:
+        case 21: return {Key::Erase, 0};
+        case 5: return {Key::EraseToEnd, 0};
+        case 29: return {Key::Left, 0};
+        case 28: return {Key::Right, 0};
+        case 11: return {Key::Home, 0};
+        case 14: return {Key::End, 0};
+        case 2: return {Key::WordLeft, 0};
+        case 6: return {Key::WordRight, 0};
+        case 18: return {Key::Insert, 0};
+        case 9: return {Key::Tab, 0};
+        case 20: return {Key::ToggleKeyLine, 0};
+        case 10: return {Key::Ignored, 0};
+        case 3: return {Key::Break, 0};
+        case 1:
+        case 4:
+        case 15:
+        case 16:
+        case 17:
+        case 19:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26: return {Key::Character, byte};
+        default:
+            if (byte >= 32) return {Key::Character, byte};
+            return {Key::Refused, 0};
+    }
+}
+
+void setColor(int foreground, int background) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 7) return;
+    console.foreground = foreground;
+    console.background = background;
+}
+
+void locate(int row, int column) {
+    int lastRow = console.keyLineShown ? scrollBottom : screenRows;
+    if (row < 1 || row > lastRow || column < 1 || column > screenColumns) return;
+    moveCursor(row, column);
+}
+
+void clearScreen() {
+    std::fill_n(&console.cells[0][0], screenColumns * scrollBottom, currentBlank());
+    if (console.keyLineShown) {
+        drawKeyLabels();
+    } else {
+        blankKeyLine();
+    }
+    moveCursor(1, 1);
+}
+
+void printText(std::string_view text) {
+    int room = screenColumns + 1 - console.column;
+    if (!text.empty() && static_cast<int>(text.size()) > room && console.column != 1) lineEnd();
+    writeUnfitted(text);
+}
+
+void printLine(std::string_view text) {
+    printText(text);
+    lineEnd();
+}
+
+void beep() { backend.bell(); }
+
+std::string inputLine(std::string_view prompt) {
+    for (;;) {
+        std::string typed = editOneEntry(prompt);
+        std::string value;
+        if (takeTextItem(typed, value)) return value;
+        lineEnd();
+        writeUnfitted("Redo from start");
+        lineEnd();
+    }
+}
+
+void hideKeyLine() {
+    if (!console.keyLineShown) return;
+    console.keyLineShown = false;
+    blankKeyLine();
+}
+
+void pauseLoop(int count) {
+    backend.present();
+    long remaining = static_cast<long>(std::max(count, 0)) * pauseMicrosecondsPerCount;
+    while (remaining > 0) {
+        int slice = static_cast<int>(std::min<long>(remaining, pauseSliceMicroseconds));
+        backend.sleep(slice);
+        remaining -= slice;
+        checkCountdown = 1;  // let the clock decide whether to present and poll
+        checkBreak();
+    }
+}
+
+bool takeTextItem(std::string_view typed, std::string& value) {
+    auto isBlank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; };
+    std::size_t at = 0;
+    while (at < typed.size() && isBlank(typed[at])) ++at;
+    if (at < typed.size() && typed[at] == '"') {
+        std::size_t close = typed.find('"', at + 1);
+        if (close == std::string_view::npos) {
+            value.assign(typed.substr(at + 1));
+            return true;
+        }
+        value.assign(typed.substr(at + 1, close - at - 1));
+        at = close + 1;
+        while (at < typed.size() && isBlank(typed[at])) ++at;
+        return at == typed.size();
+    }
+    std::size_t comma = typed.find(',', at);
+    std::string_view item = typed.substr(at, comma == std::string_view::npos ? comma : comma - at);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    value.assign(item);
+    return comma == std::string_view::npos;
+}
+
+void checkBreak() {
+    if (breakSignal != 0 || endSignal != 0) [[unlikely]] {
+        actOnSignals();
+    }
+    if (--checkCountdown != 0) [[likely]] {
+        return;
+    }
+    checkCountdown = checksPerClockLook;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastService < serviceInterval) return;
+    lastService = now;
+    backend.present();
+    pollKeys();
+}
+
+void waitAnyKey() {
+    console.typeAhead.clear();
+    backend.present();
+    if (!discardPendingKeys()) {
+        KeyPress key;
+        for (;;) {
+            if (endSignal != 0) break;
+            if (breakSignal != 0) {
+                breakSignal = 0;
+                break;
+            }
+            if (backend.readKey(key, keyWaitSliceMs)) break;
+        }
+    }
+    discardPendingKeys();
+}
+
+void resetConsole() {
+    unsigned long generation = console.generation;
+    console = Console{};
+    console.generation = generation + 1;
+    breakSignal = 0;
+    endSignal = 0;
+    checkCountdown = checksPerClockLook;
+    lastService = {};
+}
+
+}  // namespace tt
