@@ -39,7 +39,9 @@ std::string exactDecimal(float x) {
 }
 
 // A float read from a text the way the program stores a number it reads.
-float storedFrom(const char* text) { return tt::store(tt::numericValue(text)); }
+float storedFrom(const char* text) {
+    return tt::store(tt::numericValue(text));
+}
 
 struct ValueCase {
     const char* text;
@@ -48,12 +50,15 @@ struct ValueCase {
 
 TEST(NumericValue, ReadsTheNumberAtTheStartOfAText) {
     const ValueCase cases[] = {
-        {"3", 3},        {"12", 12},         {"42 msgs", 42},   {" 7", 7},        {"07", 7},
-        {"1 2", 12},     {"1234 ", 1234},    {"14:", 14},       {"abc", 0},       {"", 0},
-        {"- 5", -5},     {"+.5", 0.5},       {"2.5.1", 2.5},    {"1E3", 1000},    {"5 d 2", 500},
-        {"42 Echo", 42}, {"\t\n 8", 8},     {"1\r2\t3\n4", 1234},
-        {"-", 0},        {".", 0},           {"+-5", 0},        {"--5", 0},       {"x12", 0},
-        {"0.000125", 0.000125}, {"-.25", -0.25},                {"1,5", 1},
+        {"3", 3},        {"12", 12},    {"42 msgs", 42},
+        {" 7", 7},       {"07", 7},     {"1 2", 12},
+        {"1234 ", 1234}, {"14:", 14},   {"abc", 0},
+        {"", 0},         {"- 5", -5},   {"+.5", 0.5},
+        {"2.5.1", 2.5},  {"1E3", 1000}, {"5 d 2", 500},
+        {"42 Echo", 42}, {"\t\n 8", 8}, {"1\r2\t3\n4", 1234},
+        {"-", 0},        {".", 0},      {"+-5", 0},
+        {"--5", 0},      {"x12", 0},    {"0.000125", 0.000125},
+        {"-.25", -0.25}, {"1,5", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tt::numericValue(c.text), c.value) << '"' << c.text << '"';
@@ -62,9 +67,9 @@ TEST(NumericValue, ReadsTheNumberAtTheStartOfAText) {
 
 TEST(NumericValue, ExponentMarkCountsWithOrWithoutDigits) {
     const ValueCase cases[] = {
-        {"1E", 1},        {"1E+", 1},          {"1e-2", 0.01},      {"1D2", 100},
-        {"1d-1", 0.1},    {"2.5E 1", 25},      {"1 E - 2", 0.01},   {".5E1", 5},
-        {"E5", 0},        {"0E99999", 0},      {"1E-99999999999", 0}, {"3E2E2", 300},
+        {"1E", 1},          {"1E+", 1},     {"1e-2", 0.01},        {"1D2", 100},
+        {"1d-1", 0.1},      {"2.5E 1", 25}, {"1 E - 2", 0.01},     {".5E1", 5},
+        {"E5", 0},          {"0E99999", 0}, {"1E-99999999999", 0}, {"3E2E2", 300},
         {"12.5e+3", 12500},
     };
     for (const auto& c : cases) {
@@ -123,7 +128,8 @@ TEST(NumericValue, UsesOnlyNineteenSignificantDigits) {
     // Leading zeros are not significant, and cut digits before the point
     // still count for its place.
     EXPECT_EQ(tt::numericValue("0000000000000000000000001.5"), 1.5);
-    EXPECT_EQ(tt::numericValue("12345678901234567890123"), tt::numericValue("1234567890123456789E4"));
+    EXPECT_EQ(tt::numericValue("12345678901234567890123"),
+              tt::numericValue("1234567890123456789E4"));
     EXPECT_EQ(tt::numericValue("0.000000000000000000000012345678901234567899"),
               tt::numericValue("1234567890123456789E-41"));
 }
@@ -160,7 +166,7 @@ TEST(NumericValue, TestsTypeMarks) {
         {"922337203685477.5807@", 922337203685477.5807},
         {"-922337203685477.5808@", -922337203685477.5808},
         {"1.2345@", 1.2345},
-        {"1.5x%", 1.5},   // the mark does not follow the number directly
+        {"1.5x%", 1.5},  // the mark does not follow the number directly
         {"2.5.%", 2.5},
         {"abc&", 0},
     };
@@ -196,7 +202,7 @@ TEST(NumericValue, ReadsRadixForms) {
         {"&H1F 2", 31},
         {"&", 0},
         {"&HG", 0},
-        {"&H-1F", 0},              // a sign is no digit
+        {"&H-1F", 0},                 // a sign is no digit
         {"&H123456789", 0x23456789},  // beyond 32 bits the low 32 bits stay
         {"&H1F%", 31},
         {"&HFFFF%", -1},
@@ -210,8 +216,16 @@ TEST(NumericValue, ReadsRadixForms) {
 
 TEST(FloorValue, GivesTheWholeNumberBelow) {
     const std::pair<double, double> cases[] = {
-        {2, 2}, {2.5, 2}, {-0.5, -1}, {3, 3}, {3.5, 3}, {-3, -3}, {-2.5, -3},
-        {1e300, 1e300}, {4503599627370495.5, 4503599627370495}, {0.9999999999999999, 0},
+        {2, 2},
+        {2.5, 2},
+        {-0.5, -1},
+        {3, 3},
+        {3.5, 3},
+        {-3, -3},
+        {-2.5, -3},
+        {1e300, 1e300},
+        {4503599627370495.5, 4503599627370495},
+        {0.9999999999999999, 0},
     };
     for (const auto& [x, expected] : cases) {
         EXPECT_EQ(tt::floorValue(x), expected) << x;
@@ -220,10 +234,20 @@ TEST(FloorValue, GivesTheWholeNumberBelow) {
 
 TEST(RoundToWhole, GoesToTheNearestAndHalfwayToEven) {
     const std::pair<double, int> cases[] = {
-        {34, 34},         {28.5, 28},        {29.5, 30},       {2.5, 2},
-        {-0.5, 0},        {-1.5, -2},        {0.49999999999999994, 0},
-        {1.5000000000000002, 2}, {32767.4, 32767}, {-32768.5, -32768}, {-32767.6, -32768},
-        {-2.5, -2},       {3.5, 4},          {495.5, 496},
+        {34, 34},
+        {28.5, 28},
+        {29.5, 30},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {0.49999999999999994, 0},
+        {1.5000000000000002, 2},
+        {32767.4, 32767},
+        {-32768.5, -32768},
+        {-32767.6, -32768},
+        {-2.5, -2},
+        {3.5, 4},
+        {495.5, 496},
     };
     for (const auto& [x, expected] : cases) {
         EXPECT_EQ(tt::roundToWhole(x), expected) << x;
@@ -319,9 +343,9 @@ TEST(KeepDigits, RoundsHalfUpWithCarries) {
         {"12345", 0, 3, "123", 2},
         {"12355", -4, 3, "124", -2},
         {"125", 0, 2, "13", 1},
-        {"12951", 0, 3, "13", 3},     // the carry leaves a trailing zero
+        {"12951", 0, 3, "13", 3},  // the carry leaves a trailing zero
         {"1995", 0, 3, "2", 3},
-        {"9996", -3, 3, "1", 1},      // all kept nines: the next power of ten
+        {"9996", -3, 3, "1", 1},  // all kept nines: the next power of ten
         {"99999951171875", -11, 6, "1", 3},
         {"5000000237487257", -19, 0, "1", -3},
         {"4000000189989805", -19, 0, "0", 0},
@@ -406,8 +430,8 @@ TEST(FormatPicture, WritesThreeDecimalsInSevenCharactersOrBehindPercent) {
         {-999.5f, "%-999.500"},
         {-1234567, "%-12.346E+05"},
         // Halfway and carry cases on the stored value.
-        {9.9995f, " 10.000"},       // stored above the half
-        {99.9995f, " 99.999"},      // stored below the half
+        {9.9995f, " 10.000"},   // stored above the half
+        {99.9995f, " 99.999"},  // stored below the half
         {-99.9996f, "%-100.000"},
         {-0.0005f, " -0.001"},
         {-0.0004f, " -0.000"},

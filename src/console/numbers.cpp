@@ -2,9 +2,9 @@
 // single precision, and writing the plain and the "###.###" picture forms.
 #include "console/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <system_error>
 
 #include "control/failure.h"
@@ -25,16 +25,26 @@ constexpr int maxSignificantDigits = 19;
 // range or below its smallest step; larger exponent texts are held here.
 constexpr int exponentCap = 100000;
 
-bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 // Characters the decimal form passes over wherever they stand.
-bool isIgnored(char c) { return isLeadingSpace(c) || c == '\r'; }
+bool isIgnored(char c) {
+    return isLeadingSpace(c) || c == '\r';
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool isTypeMark(char c) { return c == '#' || c == '!' || c == '%' || c == '&' || c == '@'; }
+bool isTypeMark(char c) {
+    return c == '#' || c == '!' || c == '%' || c == '&' || c == '@';
+}
 
 // Reads the decimal form one significant character at a time.
 struct DecimalReader {
@@ -52,14 +62,14 @@ struct DecimalReader {
 // What the decimal form found, kept for the value and for the type mark.
 struct DecimalNumber {
     bool negative = false;
-    bool anyDigit = false;       // a mantissa digit was read
-    bool hasPoint = false;       // the mantissa has a point
+    bool anyDigit = false;  // a mantissa digit was read
+    bool hasPoint = false;  // the mantissa has a point
     bool hasExponentMark = false;
-    int fractionDigits = 0;      // digits written after the point
-    int significantCount = 0;    // digits collected in `significand`, 0..19
+    int fractionDigits = 0;    // digits written after the point
+    int significantCount = 0;  // digits collected in `significand`, 0..19
     std::uint64_t significand = 0;
-    int pointShift = 0;          // power of ten the point puts on `significand`
-    int exponent = 0;            // written exponent, held within +-exponentCap
+    int pointShift = 0;  // power of ten the point puts on `significand`
+    int exponent = 0;    // written exponent, held within +-exponentCap
 };
 
 DecimalNumber readDecimal(DecimalReader& in) {
@@ -118,8 +128,7 @@ bool wholeWithin(const DecimalNumber& n, std::uint64_t limit) {
 // times the value within the signed 64-bit range.
 bool fitsScaledBy10000(const DecimalNumber& n) {
     if (n.hasExponentMark || n.fractionDigits > 4) return false;
-    const std::uint64_t limit =
-        n.negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    const std::uint64_t limit = n.negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
     std::uint64_t scaled = n.significand;
     if (scaled == 0) return true;
     for (int i = n.pointShift + 4; i > 0; --i) {
@@ -132,10 +141,17 @@ bool fitsScaledBy10000(const DecimalNumber& n) {
 void checkDecimalMark(char mark, const DecimalNumber& n) {
     bool accepted = true;
     switch (mark) {
-        case '%': accepted = !n.anyDigit || wholeWithin(n, 32767); break;
-        case '&': accepted = wholeWithin(n, 2147483647); break;
-        case '@': accepted = fitsScaledBy10000(n); break;
-        default: break;  // "#" and "!" take any number
+        case '%':
+            accepted = !n.anyDigit || wholeWithin(n, 32767);
+            break;
+        case '&':
+            accepted = wholeWithin(n, 2147483647);
+            break;
+        case '@':
+            accepted = fitsScaledBy10000(n);
+            break;
+        default:
+            break;  // "#" and "!" take any number
     }
     if (!accepted) raise(FailureCode::TypeMismatch);
 }
@@ -219,7 +235,9 @@ double numericValue(std::string_view text) {
     return decimalValue(n);
 }
 
-double floorValue(double x) { return std::floor(x); }
+double floorValue(double x) {
+    return std::floor(x);
+}
 
 std::int16_t roundToWhole(double x) {
     const double below = std::floor(x);
@@ -362,7 +380,9 @@ std::string formatPicture(std::string_view /*picture*/, float x) {
     const std::string decimals{digitAt(d, -1), digitAt(d, -2), digitAt(d, -3)};
 
     if (m + s <= 3) {
-        if (m >= 1) return std::string(static_cast<std::size_t>(3 - m - s), ' ') + sign + whole + "." + decimals;
+        if (m >= 1)
+            return std::string(static_cast<std::size_t>(3 - m - s), ' ') + sign + whole + "." +
+                   decimals;
         return std::string(static_cast<std::size_t>(2 - s), ' ') + sign + "0." + decimals;
     }
     if (m + s <= 7) return "%" + sign + whole + "." + decimals;
@@ -370,8 +390,8 @@ std::string formatPicture(std::string_view /*picture*/, float x) {
     // Five significant digits as "dd.ddd" with the exponent of that mantissa.
     keepDigits(d, 5);
     const int top = d.exponent + static_cast<int>(d.digits.size()) - 1;  // power of the first digit
-    const std::string mantissa{digitAt(d, top), digitAt(d, top - 1), '.', digitAt(d, top - 2),
-                               digitAt(d, top - 3), digitAt(d, top - 4)};
+    const std::string mantissa{digitAt(d, top),     digitAt(d, top - 1), '.',
+                               digitAt(d, top - 2), digitAt(d, top - 3), digitAt(d, top - 4)};
     return std::string("%") + (s ? "-" : " ") + mantissa + "E" + exponentText(top - 1);
 }
 
