@@ -351,6 +351,7 @@ TEST(KeepDigits, RoundsHalfUpWithCarries) {
         {"4000000189989805", -19, 0, "0", 0},
         {"9", 0, 0, "1", 1},
         {"1201", 0, 2, "12", 2},
+        {"5", -5, -1, "0", 0},  // fewer than no digits: zero
     };
     for (const auto& c : cases) {
         tt::DecimalDigits d{false, c.digits, c.exponent};

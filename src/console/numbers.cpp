@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 #include "control/failure.h"
 
@@ -168,13 +167,10 @@ double decimalValue(const DecimalNumber& n) {
     char* end = std::to_chars(buffer, buffer + sizeof buffer, n.significand).ptr;
     *end++ = 'e';
     end = std::to_chars(end, buffer + sizeof buffer, power).ptr;
+    // Within those bounds the text is well inside the extended range, so the
+    // reading cannot fail.
     long double wide = 0;
-    const auto error = std::from_chars(buffer, end, wide).ec;
-    if (error == std::errc::result_out_of_range) {
-        // Only a value below the extended range gets here: the upper end
-        // was settled above.
-        return 0.0;
-    }
+    std::from_chars(buffer, end, wide);
     const double value = static_cast<double>(wide);
     if (std::isinf(value)) raise(FailureCode::Overflow);
     if (value == 0.0) return 0.0;  // no negative zero out of an underflow
@@ -193,7 +189,7 @@ double readRadix(std::string_view text, std::size_t pos) {
     // Digits beyond 32 bits push the high ones out: the value is the low 32
     // bits of what was written.
     std::uint32_t v = 0;
-    bool wide = false;  // the value ever reached 65536
+    bool beyond16Bits = false;  // the written value reached 65536
     for (; pos < text.size(); ++pos) {
         const char c = upper(text[pos]);
         unsigned digit = 0;
@@ -206,10 +202,10 @@ double readRadix(std::string_view text, std::size_t pos) {
         }
         if (digit >= base) break;
         v = v * base + digit;
-        if (v >= 65536) wide = true;
+        if (v >= 65536) beyond16Bits = true;
     }
     std::int32_t value = static_cast<std::int32_t>(v);
-    if (!wide && v >= 32768) value -= 65536;
+    if (!beyond16Bits && v >= 32768) value -= 65536;
     if (pos < text.size() && text[pos] == '%' && (value < -32768 || value > 32767)) {
         raise(FailureCode::TypeMismatch);
     }
@@ -284,6 +280,8 @@ DecimalDigits decimalDigits(float x) {
     return d;
 }
 
+// Below one kept digit the first digit alone decides between the next power
+// of ten and zero; below none the result is zero.
 void keepDigits(DecimalDigits& d, int c) {
     const int count = static_cast<int>(d.digits.size());
     if (c >= count) return;
@@ -363,13 +361,8 @@ std::string formatNumber(float x) {
 // three after, seven characters wide.
 std::string formatPicture(std::string_view /*picture*/, float x) {
     DecimalDigits d = decimalDigits(x);
-    const int places = d.exponent + static_cast<int>(d.digits.size()) + 3;
-    if (places < 0) {
-        d.digits = "0";
-        d.exponent = 0;
-    } else {
-        keepDigits(d, places);
-    }
+    // Three decimals are e + n + 3 significant digits; fewer than none is zero.
+    keepDigits(d, d.exponent + static_cast<int>(d.digits.size()) + 3);
     const bool zero = d.digits == "0";
     const int m = zero ? 0 : std::max(0, d.exponent + static_cast<int>(d.digits.size()));
     const int s = x < 0.0f ? 1 : 0;
