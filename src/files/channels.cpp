@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -94,8 +99,9 @@ int openHost(const std::string& path, int flags) {
 // A missing file and a missing directory both come back as ENOENT; the
 // parent directory tells them apart.
 bool parentDirectoryExists(const std::string& path) {
-    std::string parent = path.substr(0, path.rfind('/'));
-    if (parent.empty()) parent = "/";
+    std::size_t slash = path.rfind('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? std::string("/")
+                                                                   : path.substr(0, slash);
     struct stat info;
     return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -254,6 +260,40 @@ std::string quotedField(FileChannel& ch) {
     return text;
 }
 
+// Bytes a plain field takes over as they are: all but the comma, CR, LF, NUL
+// and the 1Ah end mark.
+constexpr auto ordinaryBytes = [] {
+    std::array<bool, 256> ordinary{};
+    ordinary.fill(true);
+    for (unsigned char special : {',', '\r', '\n', '\0', '\x1A'}) ordinary[special] = false;
+    return ordinary;
+}();
+
+// The end of the run of ordinary bytes that starts at `from`. Sixteen bytes
+// are tested at a time where the processor allows it: this is the inner loop
+// of every log scan.
+inline const unsigned char* ordinaryRunEnd(const unsigned char* from, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i eof = _mm_set1_epi8(0x1A);
+    while (end - from >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, nul)),
+                         _mm_cmpeq_epi8(bytes, eof)));
+        int mask = _mm_movemask_epi8(special);
+        if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+        from += 16;
+    }
+#endif
+    while (from < end && ordinaryBytes[*from]) ++from;
+    return from;
+}
+
 // A plain field from its first byte on; quotes and trimming applied.
 std::string plainField(FileChannel& ch, int byte) {
     std::string text;
@@ -275,6 +315,14 @@ std::string plainField(FileChannel& ch, int byte) {
         }
         afterDroppedLf = false;
         if (byte != 0) text.push_back(static_cast<char>(byte));
+
+        // The ordinary bytes that follow in the buffer are taken over in one
+        // piece; the next special byte goes through nextByte as usual.
+        const unsigned char* run = ch.buffer + ch.position;
+        const unsigned char* end = ch.buffer + ch.fill;
+        const unsigned char* stop = ordinaryRunEnd(run, end);
+        text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(stop - run));
+        ch.position = static_cast<std::uint16_t>(ch.position + (stop - run));
     }
 
     while (!text.empty() && text.back() == ' ') text.pop_back();

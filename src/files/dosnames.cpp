@@ -163,8 +163,7 @@ std::string hostPath(const ResolvedName& name) {
         path += '/';
         path += component;
     }
-    if (path.empty()) path = "/";
-    return path;
+    return path.empty() ? std::string(1, '/') : path;
 }
 
 std::string hostPathOf(std::string_view name) { return hostPath(resolveDosName(name)); }
