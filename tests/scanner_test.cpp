@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis_fixture.h"
+#include "control/trap.h"
 
 namespace analysis_test {
 namespace {
@@ -218,6 +219,23 @@ TEST_F(ScannerTest, ScreenOnlyEndsWithTheBlinkingPromptAndWaitsForEnter) {
     EXPECT_TRUE(cell(8, 1).blink);
     EXPECT_EQ(cell(8, 1).bg, 4);
     EXPECT_EQ(cell(20, 80).bg, 4);  // the whole screen was cleared to red
+}
+
+TEST_F(ScannerTest, SearchingScreenComesBeforeTheLogIsOpened) {
+    // A log name that cannot be opened stops the analysis at the open, so the
+    // searching screen is what stands: white header and yellow message on red.
+    tt::config.logName = "";
+    typeEnter();
+
+    EXPECT_THROW(tt::scanLog(), tt::BackToMenu);
+
+    EXPECT_EQ(screenRow(2), std::string(33, ' ') + "TOSSTIME.EXE");
+    EXPECT_EQ(cell(2, 34).fg, 15);
+    EXPECT_EQ(cell(2, 34).bg, 4);
+    EXPECT_EQ(screenRow(12), std::string(19, ' ') + "Now searching for any tossed messages...");
+    EXPECT_EQ(cell(12, 20).fg, 14);
+    EXPECT_EQ(cell(12, 20).bg, 4);
+    EXPECT_EQ(cell(25, 80).bg, 4);
 }
 
 TEST_F(ScannerTest, SavingReturnsWithoutAPrompt) {

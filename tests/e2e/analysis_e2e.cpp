@@ -1,0 +1,164 @@
+// The log analysis through the real program: menu item 2 on the demo log
+// (searching screen, reports, the prompt, back to the menu) and item 3 (the
+// results file byte for byte, created, then appended, the menu back at once).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using namespace tt::e2e;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+const char* const menuPrompt = "Enter your selection (1-4)";
+const char* const searching = "Now searching for any tossed messages...";
+const char* const endPrompt = "Press the ENTER key to return to the menu";
+
+// A run across midnight and the 57 messages in 9.5 minutes.
+const std::string smallLog = crlf({
+    "----------------------------------------",
+    "Wildmail 2.04  Nowhere Point BBS, 1:999/999",
+    "Start Time:  23:58:00  09/27/1992  Sun",
+    "%    Toss: 10 messages to NET999.LOCAL",
+    "#  Imported NETMAIL from 1:999/1 to Sysop",
+    "#  Imported NETMAIL from 1:999/2 to Sysop",
+    "Stop Time :  00:03:30",
+    "----------------------------------------",
+    "Start Time:  14:02:30  09/28/1992  Mon",
+    "%    Toss: 50 messages to FIDO.SYSOPS",
+    "%    Toss: 7 messages to CPP.CHAT",
+    "Stop Time :  14:12:00",
+});
+
+const std::string smallResults = crlf({
+    "Start Time :  23:58:00 on 09/27/92",
+    "Stop Time  :  00:03:30",
+    "Elapsed Time (minutes) =   5.500",
+    "Number of messages tossed:  12 ",
+    "Tossing rate (msg/min) =   2.182",
+    "",
+    "Start Time :  14:02:30 on 09/28/92",
+    "Stop Time  :  14:12:00",
+    "Elapsed Time (minutes) =   9.500",
+    "Number of messages tossed:  57 ",
+    "Tossing rate (msg/min) =   6.000",
+    "",
+});
+
+TEST(AnalysisEndToEnd, ScreenOnlyShowsTheReportsAndWaitsForEnter) {
+    TempDir dir = makeDemoCopy();
+    Options options;
+    options.workDir = dir.path;
+    TerminalPtr terminal = startTerminal(options);
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(waitForText(*terminal, menuPrompt));
+
+    send(*terminal, "2\r");
+    ASSERT_TRUE(waitForRowText(*terminal, 12, searching));
+    EXPECT_NE(rowText(*terminal, 2).find("TOSSTIME.EXE"), std::string::npos);
+    CellInfo message = cellAt(*terminal, 12, 20);
+    EXPECT_EQ(message.text, "N");
+    EXPECT_EQ(message.fg, 14);
+    EXPECT_EQ(message.bg, 4);
+
+    // The demo log ends with the run of 57 messages in 9.5 minutes; its
+    // report stands above the blank row and the blinking prompt.
+    ASSERT_TRUE(waitForRowText(*terminal, 24, endPrompt));
+    ASSERT_TRUE(waitQuiet(*terminal));
+    EXPECT_EQ(rowText(*terminal, 17).rfind("Start Time :  14:02:30 on 09/28/92", 0), 0u);
+    EXPECT_EQ(rowText(*terminal, 18).rfind("Stop Time  :  14:12:00", 0), 0u);
+    EXPECT_EQ(rowText(*terminal, 19).rfind("Elapsed Time (minutes) =   9.500", 0), 0u);
+    EXPECT_EQ(rowText(*terminal, 20).rfind("Number of messages tossed:  57 ", 0), 0u);
+    EXPECT_EQ(rowText(*terminal, 21).rfind("Tossing rate (msg/min) =   6.000", 0), 0u);
+    EXPECT_EQ(rowText(*terminal, 23), std::string(80, ' '));
+    CellInfo report = cellAt(*terminal, 17, 1);
+    EXPECT_EQ(report.fg, 14);
+    EXPECT_EQ(report.bg, 4);
+    CellInfo prompt = cellAt(*terminal, 24, 1);
+    EXPECT_EQ(prompt.fg, 15);
+    EXPECT_EQ(prompt.bg, 4);
+    EXPECT_TRUE(prompt.blink);
+
+    send(*terminal, "\r");
+    ASSERT_TRUE(waitForText(*terminal, menuPrompt));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path) / "TOSSTIME.LOG"));
+
+    send(*terminal, "4\r");
+    EXPECT_EQ(waitExit(*terminal), 0);
+}
+
+TEST(AnalysisEndToEnd, SavingCreatesThenAppendsTheResultsFileAndReturnsAtOnce) {
+    TempDir dir = makeTempDir();
+    const std::filesystem::path path = dir.path;
+    writeFile(path / "TOSSTIME.CFG", "C:\\WC30\\WM\\\r\nWM.LOG\r\n");
+    writeFile(path / "WM.LOG", smallLog);
+    Options options;
+    options.workDir = dir.path;
+    TerminalPtr terminal = startTerminal(options);
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(waitForText(*terminal, menuPrompt));
+
+    for (int analysis = 1; analysis <= 2; ++analysis) {
+        SCOPED_TRACE(analysis);
+        send(*terminal, "3\r");
+        ASSERT_TRUE(waitForRowText(*terminal, 12, searching));
+        // No key is typed: the menu comes back by itself.
+        ASSERT_TRUE(waitForText(*terminal, menuPrompt));
+        ASSERT_TRUE(waitQuiet(*terminal));
+        EXPECT_EQ(screenText(*terminal).find(endPrompt), std::string::npos);
+
+        std::string expected;
+        for (int i = 0; i < analysis; ++i) expected += smallResults;
+        EXPECT_EQ(readFile(path / "TOSSTIME.LOG"), expected);
+    }
+
+    send(*terminal, "4\r");
+    EXPECT_EQ(waitExit(*terminal), 0);
+}
+
+TEST(AnalysisEndToEnd, SavingTheDemoLogHeadlessReportsEveryRunWithTosses) {
+    TempDir dir = makeDemoCopy();
+    const std::filesystem::path path = dir.path;
+    writeFile(path / "TOSSTIME.LOG", "an earlier analysis\r\n");
+
+    HeadlessResult result = runHeadless(dir.path, "3\r4\r");
+
+    EXPECT_EQ(result.status, 0);
+    std::string results = readFile(path / "TOSSTIME.LOG");
+    const std::string log = readFile(path / "WM.LOG");
+    // Every run of the demo log but the one that found no mail is reported.
+    EXPECT_EQ(count(results, "Start Time :  "), count(log, "Start Time:  ") - 1);
+    EXPECT_EQ(results.rfind("an earlier analysis\r\nStart Time :  ", 0), 0u);
+    EXPECT_TRUE(results.ends_with(smallResults.substr(smallResults.size() - 163)));
+}
+
+}  // namespace
