@@ -163,14 +163,12 @@ double decimalValue(const DecimalNumber& n) {
     // The significand has 1 to 19 digits, so its magnitude is below 10^19.
     if (power > 330) raise(FailureCode::Overflow);
     if (power < -360) return 0.0;
-    char buffer[48];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, n.significand).ptr;
-    *end++ = 'e';
-    end = std::to_chars(end, buffer + sizeof buffer, power).ptr;
-    // Within those bounds the text is well inside the extended range, so the
-    // reading cannot fail.
+    // Integer texts only, so the reading does not depend on the locale. Within
+    // those bounds the value is well inside the extended range, so the reading
+    // cannot fail.
+    const std::string text = std::to_string(n.significand) + "e" + std::to_string(power);
     long double wide = 0;
-    std::from_chars(buffer, end, wide);
+    std::from_chars(text.data(), text.data() + text.size(), wide);
     const double value = static_cast<double>(wide);
     if (std::isinf(value)) raise(FailureCode::Overflow);
     if (value == 0.0) return 0.0;  // no negative zero out of an underflow
