@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "control/state.h"
+#include "control/trap.h"
 
 namespace tt {
 
@@ -20,7 +21,10 @@ void writeAtCursor(std::string_view text) {
 
 }  // namespace
 
-void endProgram(int status) { throw ProgramEnd{status}; }
+void endProgram(int status) {
+    switchTrapOff();
+    throw ProgramEnd{status};
+}
 
 void operatorBreak() {
     breakSignal = 0;

@@ -55,6 +55,8 @@ bool savingConfig(Step step) {
 
 bool trapActive() { return trap.active; }
 
+void switchTrapOff() { release(); }
+
 void errorTrap(Step step, FailureCode code, int tries) {
     if (trap.active) failureReport(code, step);
     trap.failureNumber = static_cast<int>(code);

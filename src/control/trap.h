@@ -54,6 +54,9 @@ void errorTrap(Step step, FailureCode code, int tries);
 // a further failure then ends the program with the failure report.
 bool trapActive();
 
+// The end of the program switches the trap off, wherever it was.
+void switchTrapOff();
+
 // Executes one step under the trap: break is noticed at its boundary, and a
 // failure goes to the trap, which may execute the step again from its start.
 template <class Body>

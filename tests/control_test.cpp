@@ -1,0 +1,191 @@
+// The menu loop's answer checks, quit, the error trap with its retries and
+// report, and the operator break, on the model console.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console_fixture.h"
+#include "control/failure.h"
+#include "control/menu.h"
+#include "control/program.h"
+#include "control/state.h"
+#include "control/trap.h"
+#include "files/config.h"
+
+namespace {
+
+using tt::console;
+using tt::testing::keyboard;
+using tt::testing::padded;
+using tt::testing::rowText;
+using tt::testing::installTestBackend;
+using tt::testing::typeBytes;
+
+class Control : public tt::testing::ConsoleFixture {
+protected:
+    void SetUp() override {
+        ConsoleFixture::SetUp();
+        tt::config = {"C:\\WC30\\WM\\", "WM.LOG"};
+        tt::menuChoice = 0;
+        tt::runMode = tt::RunMode::Normal;
+    }
+    void TearDown() override {
+        tt::config = {};
+        tt::breakSignal = 0;
+        ConsoleFixture::TearDown();
+    }
+    // Runs the menu until the program ends; its exit status.
+    static int runMenu() {
+        try {
+            tt::menuLoop();
+        } catch (const tt::ProgramEnd& end) {
+            return end.status;
+        }
+        return -1;
+    }
+};
+
+TEST_F(Control, RefusedAnswersRingTheBellAndKeepTheChoice) {
+    // Each refused answer rings once; the menu is drawn again every time.
+    const char* refused[] = {"\r", "12\r", "1.5\r", "0\r", "5\r", "9\r", "a\r", "-\r"};
+    for (const char* answer : refused) {
+        SCOPED_TRACE(answer);
+        installTestBackend();
+        typeBytes(answer);
+        EXPECT_EQ(runMenu(), 0);  // the input then ends: as the operator break
+        EXPECT_EQ(keyboard.bells, 1);
+        EXPECT_EQ(tt::menuChoice, 0);
+        EXPECT_EQ(rowText(17).substr(14, 27), "Enter your selection (1-4) ");
+    }
+}
+
+TEST_F(Control, QuitShowsTheBannerAndTheFarewellOnRow22) {
+    typeBytes("  4  \r");  // blanks around the digit are not part of the answer
+    EXPECT_EQ(runMenu(), 0);
+    EXPECT_EQ(tt::menuChoice, 4);
+    EXPECT_EQ(keyboard.bells, 0);
+    EXPECT_EQ(rowText(22),
+              padded("        Thanks for using my program. Your suggestions are welcomed."));
+    EXPECT_EQ(console.cells[21][8].fg, 14);
+    EXPECT_EQ(console.cells[21][8].bg, 4);
+    EXPECT_EQ(rowText(23), padded(""));
+    EXPECT_EQ(rowText(24), padded(""));
+    EXPECT_EQ(console.cells[23][0].bg, 4);
+    // The banner scrolled up two rows under the farewell line.
+    EXPECT_EQ(rowText(1).substr(8, 1), "\xC9");
+    tt::testing::expectCursorAt(24, 1);
+}
+
+TEST_F(Control, SelectionPromptStandsInLightCyanAndTheAnswerInYellow) {
+    typeBytes("7");
+    EXPECT_EQ(runMenu(), 0);
+    EXPECT_EQ(console.cells[16][14].fg, 11);
+    EXPECT_EQ(console.cells[16][14].bg, 2);
+    EXPECT_EQ(console.cells[16][41].ch, '7');
+    EXPECT_EQ(console.cells[16][41].fg, 14);
+    EXPECT_EQ(keyboard.readRow, 17);
+    EXPECT_EQ(keyboard.readColumn, 42);
+}
+
+TEST_F(Control, BreakAtThePromptEndsWithStatusZero) {
+    tt::backend.interactive = true;
+    typeBytes("2\x03x");  // Ctrl-C during the entry, then the key for the wait
+    EXPECT_EQ(runMenu(), 0);
+    EXPECT_EQ(rowText(17).substr(14, 35), "Enter your selection (1-4) 2*Break*");
+    EXPECT_EQ(rowText(18), padded("Hit any key to return to system"));
+    EXPECT_TRUE(keyboard.keys.empty());
+    EXPECT_EQ(tt::menuChoice, 0);
+}
+
+// A step failing a number of times with the given code, then succeeding.
+struct Flaky {
+    tt::FailureCode code;
+    int failures;
+    int calls = 0;
+    void operator()() {
+        if (++calls <= failures) tt::raise(code);
+    }
+};
+
+TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
+    struct Case {
+        tt::FailureCode code;
+        int failures;
+        int expectedCalls;
+        int expectedStatus;  // -1: the step succeeded
+    } cases[] = {
+        {tt::FailureCode::PermissionDenied, 2, 3, -1},
+        {tt::FailureCode::DiskNotReady, 4, 5, -1},
+        {tt::FailureCode::DeviceIOError, 1000, 5, 255},
+        {tt::FailureCode::Overflow, 1000, 1, 255},
+        {tt::FailureCode::PathNotFound, 1000, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        tt::resetConsole();
+        installTestBackend();
+        Flaky step{c.code, c.failures};
+        int status = -1;
+        try {
+            tt::runStep(tt::Step::ConfigClose, [&] { step(); });
+        } catch (const tt::ProgramEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(step.calls, c.expectedCalls);
+        EXPECT_EQ(status, c.expectedStatus);
+        EXPECT_FALSE(tt::trapActive());
+    }
+}
+
+TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
+    tt::setColor(14, 4);
+    tt::clearScreen();
+    tt::printText("abc");
+    int status = -1;
+    try {
+        tt::runStep(tt::Step::ConfigCreate, [] { tt::raise(tt::FailureCode::PathNotFound); });
+    } catch (const tt::ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(rowText(1), padded("abc"));
+    EXPECT_EQ(rowText(2),
+              padded("Path not found in line 0 of module TOSSTIME at address 0003:0005"));
+    EXPECT_EQ(console.cells[1][0].fg, 14);
+    // Not a terminal: no key wait.
+    EXPECT_EQ(rowText(3), padded(""));
+}
+
+TEST_F(Control, KeyWaitOnATerminalWaitsForOneKey) {
+    tt::backend.interactive = true;
+    typeBytes("q");
+    int status = -1;
+    try {
+        tt::runStep(tt::Step::LogRead, [] { tt::raise(tt::FailureCode::DiskMediaError); });
+    } catch (const tt::ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(rowText(2), padded("Disk-media error in line 0 of module TOSSTIME at address 0004:0003"));
+    EXPECT_EQ(rowText(3), padded(""));
+    EXPECT_EQ(rowText(4), padded("Hit any key to return to system"));
+    EXPECT_TRUE(keyboard.keys.empty());
+    tt::testing::expectCursorAt(5, 1);
+}
+
+TEST_F(Control, InterruptSignalBreaksAtTheNextStep) {
+    tt::breakSignal = 1;
+    bool ran = false;
+    int status = -1;
+    try {
+        tt::runStep(tt::Step::LogRead, [&] { ran = true; });
+    } catch (const tt::ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(rowText(1), padded("*Break*"));
+}
+
+}  // namespace
