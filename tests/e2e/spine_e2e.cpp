@@ -1,0 +1,323 @@
+// The real program on a pseudo-terminal: banner, menu, refused answers, the
+// quit screen, the operator break, the terminal given back afterwards, an
+// 8-colour terminal, a small window, and the headless run from a script.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+using namespace tt::e2e;
+
+constexpr const char* prompt = "Enter your selection (1-4) ";
+constexpr int promptRow = 17;
+constexpr int entryColumn = 42;
+constexpr const char* farewell =
+    "        Thanks for using my program. Your suggestions are welcomed.";
+
+// PC colours used by the screens.
+constexpr int brown = 6, lightRed = 12, lightCyan = 11, yellow = 14, white = 15;
+constexpr int green = 2, red = 4;
+
+struct Expected {
+    int row;
+    int column;
+    const char* text;  // UTF-8, starting at `column`
+    int fg;
+    int bg;
+};
+
+// Compares a piece of a row and the colours of its first and last cells, so a
+// failure names the row that differs.
+void expectPiece(Terminal& t, const Expected& e) {
+    const std::string row = rowText(t, e.row);
+    std::string_view text(e.text);
+    // Columns count glyphs, not bytes: find the byte offset of the column.
+    std::size_t offset = 0;
+    for (int column = 1; column < e.column && offset < row.size(); ++column) {
+        do ++offset;
+        while (offset < row.size() && (static_cast<unsigned char>(row[offset]) & 0xC0) == 0x80);
+    }
+    EXPECT_EQ(row.substr(offset, text.size()), text) << "row " << e.row << ": " << row;
+    int glyphs = 0;
+    for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+    for (int column : {e.column, e.column + glyphs - 1}) {
+        const CellInfo cell = cellAt(t, e.row, column);
+        EXPECT_EQ(cell.fg, e.fg) << "row " << e.row << " column " << column;
+        EXPECT_EQ(cell.bg, e.bg) << "row " << e.row << " column " << column;
+    }
+}
+
+void expectBlankRow(Terminal& t, int row, int bg) {
+    EXPECT_EQ(rowText(t, row), std::string(80, ' ')) << "row " << row;
+    for (int column : {1, 40, 80}) {
+        EXPECT_EQ(cellAt(t, row, column).bg, bg) << "row " << row << " column " << column;
+    }
+}
+
+std::string configuredDirectory(const std::string& dir) {
+    std::ifstream config(dir + "/TOSSTIME.CFG", std::ios::binary);
+    std::string line;
+    std::getline(config, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+struct Session {
+    TempDir dir = makeDemoCopy();
+    TerminalPtr terminal;
+
+    explicit Session(const std::string& term = "xterm-256color") {
+        Options options;
+        options.workDir = dir.path;
+        options.term = term;
+        terminal = startTerminal(options);
+    }
+
+    // Waits for the menu prompt with the cursor on the entry.
+    bool atMenu() {
+        if (!waitForRowText(*terminal, promptRow, prompt)) return false;
+        waitQuiet(*terminal, 100);
+        return cursor(*terminal).row == promptRow && cursor(*terminal).column == entryColumn;
+    }
+};
+
+void expectMenu(Terminal& t, const std::string& dirPath) {
+    const Expected pieces[] = {
+        {2, 34, "TOSSTIME.EXE", yellow, green},
+        {3, 28, "Version 2.20 - 09/27/92", yellow, green},
+        {6, 15, "1.  Revise the TOSSTIME.CFG configuration file", white, green},
+        {8, 15, "2.  Analyze the Wildmail log file and display results", white, green},
+        {9, 19, "on the screen only.", white, green},
+        {11, 15, "3.  Analyze the Wildmail log file and save results", white, green},
+        {14, 15, "4.  Quit the TOSSTIME program.", white, green},
+        {promptRow, 15, prompt, lightCyan, green},
+    };
+    for (const Expected& piece : pieces) expectPiece(t, piece);
+    const std::string row12 = "to TOSSTIME.LOG in " + dirPath;
+    expectPiece(t, {12, 19, row12.c_str(), white, green});
+    EXPECT_EQ(cellAt(t, 22, 3).fg, brown);
+    EXPECT_EQ(cellAt(t, 22, 3).bg, green);
+    for (int row : {1, 4, 5, 7, 10, 13, 15, 16, 18, 19, 20, 21, 23, 24, 25}) {
+        expectBlankRow(t, row, green);
+    }
+    const CursorInfo at = cursor(t);
+    EXPECT_EQ(at.row, promptRow);
+    EXPECT_EQ(at.column, entryColumn);
+    EXPECT_TRUE(at.visible);
+}
+
+TEST(Spine, BannerThenMenuInTheirColours) {
+    Session s;
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(waitForText(t, "╔═")) << screenText(t);
+    const Expected banner[] = {
+        {3, 9, "╔════════════════════════════════════════════════════════╗", white, red},
+        {5, 9, "║", white, red},
+        {5, 31, "TOSSTIME.EXE", yellow, red},
+        {5, 66, "║", white, red},
+        {6, 26, "Version 2.20 - 09/27/92", lightRed, red},
+        {8, 9, "║                          by                            ║", white, red},
+        {22, 9, "╚════════════════════════════════════════════════════════╝", white, red},
+    };
+    for (const Expected& piece : banner) expectPiece(t, piece);
+    EXPECT_FALSE(cursor(t).visible);
+
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    expectMenu(t, configuredDirectory(s.dir.path));
+    // The entry's cursor is an underline; Ins makes it a block.
+    EXPECT_EQ(cursor(t).shape, 2);
+    send(t, "\x1b[2~");
+    waitQuiet(t, 100);
+    EXPECT_EQ(cursor(t).shape, 1);
+    EXPECT_TRUE(cursor(t).visible);
+}
+
+TEST(Spine, RefusedAnswersRingTheBellAndRedrawTheMenu) {
+    Session s;
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    const char* answers[] = {"9\r", "\r", "12\r", "a\r", "0\r", " 5 \r"};
+    int bells = bellCount(t);
+    for (const char* answer : answers) {
+        send(t, answer);
+        waitQuiet(t, 150);
+        EXPECT_EQ(bellCount(t), bells + 1) << "answer " << answer;
+        bells = bellCount(t);
+        // Nothing of the answer is left behind the prompt.
+        EXPECT_EQ(rowText(t, promptRow).substr(entryColumn - 1), std::string(80 - 41, ' '))
+            << "answer " << answer;
+        expectMenu(t, configuredDirectory(s.dir.path));
+    }
+}
+
+// After the program the terminal is as it was: cooked modes, a visible
+// cursor, the normal screen, and the program's last screen still on it.
+void expectTerminalGivenBack(Terminal& t) {
+    const termios before = termiosBefore(t);
+    const termios after = termiosNow(t);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
+    EXPECT_FALSE(onAlternateScreen(t));
+    EXPECT_TRUE(cursor(t).visible);
+}
+
+TEST(Spine, QuitLeavesTheFarewellOnTheScreen) {
+    Session s;
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    send(t, "4\r");
+    EXPECT_EQ(waitExit(t), 0);
+    expectTerminalGivenBack(t);
+    // The farewell's two line ends scrolled the banner up by two rows.
+    expectPiece(t, {1, 9, "╔═══", white, red});
+    expectPiece(t, {3, 31, "TOSSTIME.EXE", yellow, red});
+    expectPiece(t, {20, 9, "╚═══", white, red});
+    expectPiece(t, {22, 1, farewell, yellow, red});
+    EXPECT_EQ(cellAt(t, 22, 80).bg, red);
+    expectBlankRow(t, 21, red);
+    expectBlankRow(t, 23, red);
+    expectBlankRow(t, 24, red);
+    expectBlankRow(t, 25, red);
+    EXPECT_EQ(cursor(t).row, 24);
+    EXPECT_EQ(cursor(t).column, 1);
+}
+
+TEST(Spine, CtrlCAtThePromptBreaksOffAfterAKey) {
+    Session s;
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    send(t, "3\x03");
+    ASSERT_TRUE(waitForRowText(t, promptRow + 1, "Hit any key to return to system"))
+        << screenText(t);
+    expectPiece(t, {promptRow, 15, prompt, lightCyan, green});
+    expectPiece(t, {promptRow, entryColumn, "3*Break*", yellow, green});
+    waitQuiet(t, 300);
+    send(t, "x");
+    EXPECT_EQ(waitExit(t), 0);
+    expectTerminalGivenBack(t);
+    expectPiece(t, {promptRow + 1, 1, "Hit any key to return to system", yellow, green});
+    expectPiece(t, {6, 15, "1.  Revise", white, green});
+}
+
+TEST(Spine, SignalsEndTheProgramAndGiveTheTerminalBack) {
+    struct Case {
+        int signalNumber;
+        int status;
+    };
+    for (const Case c : {Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}}) {
+        Session s;
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        ASSERT_TRUE(s.atMenu()) << screenText(t);
+        signalProgram(t, c.signalNumber);
+        EXPECT_EQ(waitExit(t), c.status) << "signal " << c.signalNumber;
+        expectTerminalGivenBack(t);
+        expectPiece(t, {promptRow, 15, prompt, lightCyan, green});
+    }
+}
+
+TEST(Spine, ClosedTerminalEndsTheProgram) {
+    Session s;
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    hangUp(t);
+    const int status = waitExit(t);
+    EXPECT_NE(status, -1);
+    EXPECT_LT(status, 128 + 64) << "ended by a signal of its own: " << status;
+}
+
+TEST(Spine, EightColourTerminalShowsBrightColoursInBold) {
+    Session s("screen");
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    expectMenu(t, configuredDirectory(s.dir.path));
+    EXPECT_TRUE(cellAt(t, 2, 34).bold);   // yellow: brown in bold
+    EXPECT_FALSE(cellAt(t, 22, 3).bold);  // brown itself
+    send(t, "4\r");
+    EXPECT_EQ(waitExit(t), 0);
+    expectTerminalGivenBack(t);
+    expectPiece(t, {22, 1, farewell, yellow, red});
+    expectPiece(t, {3, 9, "║", white, red});
+}
+
+TEST(Spine, SmallWindowWaitsUntilItIsLargeEnough) {
+    Session s;
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    resize(t, 20, 60);
+    ASSERT_TRUE(waitForText(t, "80 columns by 25 rows")) << screenText(t);
+    send(t, "4");  // typed while the window is too small: kept for the entry
+    resize(t, 25, 80);
+    ASSERT_TRUE(waitForRowText(t, promptRow, std::string(prompt) + "4")) << screenText(t);
+    expectPiece(t, {6, 15, "1.  Revise", white, green});
+    send(t, "\r");
+    EXPECT_EQ(waitExit(t), 0);
+}
+
+// A byte from a file never reaches the terminal as a control: an Esc in the
+// configured directory shows as its glyph and colours nothing.
+TEST(Spine, EscapeBytesFromTheConfigurationShowAsGlyphs) {
+    TempDir dir = makeDemoCopy();
+    {
+        std::ofstream config(dir.path + "/TOSSTIME.CFG", std::ios::binary | std::ios::trunc);
+        config << "C:\\\x1b[31mWM\\\r\nWM.LOG\r\n";
+    }
+    Options options;
+    options.workDir = dir.path;
+    TerminalPtr t = startTerminal(options);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(waitForRowText(*t, promptRow, prompt)) << screenText(*t);
+    expectPiece(*t, {12, 19, "to TOSSTIME.LOG in C:\\←[31mWM\\", white, green});
+    send(*t, "4\r");
+    EXPECT_EQ(waitExit(*t), 0);
+}
+
+TEST(Headless, QuitFromAScriptPrintsTheLastScreen) {
+    TempDir dir = makeDemoCopy();
+    for (const char* input : {"4\r", "4\n", "4\r\n"}) {
+        const HeadlessResult run = runHeadless(dir.path, input);
+        EXPECT_EQ(run.status, 0) << "input " << input;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("╔════"), std::string::npos) << run.out;
+        // The farewell is the last row: trailing blank rows are left out.
+        const std::string last = std::string(farewell) + "\n";
+        ASSERT_GE(run.out.size(), last.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last) << run.out;
+    }
+}
+
+TEST(Headless, EndOfInputEndsTheProgramLikeTheBreak) {
+    TempDir dir = makeDemoCopy();
+    for (const char* term : {"xterm-256color", "dumb", ""}) {
+        const HeadlessResult run = runHeadless(dir.path, "", term);
+        EXPECT_EQ(run.status, 0) << "TERM " << term;
+        EXPECT_NE(run.out.find(std::string(prompt) + "*Break*"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Hit any key"), std::string::npos) << run.out;
+    }
+}
+
+TEST(Headless, AsciiStandInsOutsideAUtf8Locale) {
+    TempDir dir = makeDemoCopy();
+    const HeadlessResult run = runHeadless(dir.path, "4\r", "xterm-256color", "C");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("        +========"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::all_of(run.out.begin(), run.out.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << run.out;
+}
+
+}  // namespace
