@@ -92,10 +92,12 @@ int main() {
     double fieldSeconds = secondsSince(start);
 
     std::printf("log: %.1f MB, %zu lines\n", megabytes, lineEnds);
-    std::printf("plain 512-byte reads: %.3f s, %.0f MB/s\n", plainSeconds, megabytes / plainSeconds);
-    std::printf("readField:            %.3f s, %.0f MB/s, %.2f M fields/s (%zu fields, %zu text bytes)\n",
-                fieldSeconds, megabytes / fieldSeconds, static_cast<double>(fields) / fieldSeconds / 1e6,
-                fields, fieldBytes);
+    std::printf("plain 512-byte reads: %.3f s, %.0f MB/s\n", plainSeconds,
+                megabytes / plainSeconds);
+    std::printf(
+        "readField:            %.3f s, %.0f MB/s, %.2f M fields/s (%zu fields, %zu text bytes)\n",
+        fieldSeconds, megabytes / fieldSeconds, static_cast<double>(fields) / fieldSeconds / 1e6,
+        fields, fieldBytes);
     std::printf("ratio readField / plain: %.2f\n", fieldSeconds / plainSeconds);
 
     fs::current_path(previous);

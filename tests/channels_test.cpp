@@ -1,6 +1,8 @@
 // The sequential file channels: field reading from small byte fixtures,
 // byte-exact output and append, the order of the opening checks and the
 // failures of the host file system.
+#include "files/channels.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "control/failure.h"
-#include "files/channels.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::optional<tt::FailureCode> failureOf(Body&& body) {
 
 // Each test runs in a fresh directory of its own, every channel closed after.
 class FileChannels : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char pattern[] = "/tmp/tosstime-channels-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -87,19 +88,26 @@ TEST_F(FileChannels, ReadsFieldsByTheFieldRules) {
         {"last line without CR LF", "A\r\nB", {"A", "B"}, true},
         {"CR at the very end", "A\r", {"A"}, true},
         {"trailing blanks after the last line", "A\r\n   ", {"A"}, false},
-        {"1Ah in the middle", "A\r\n\x1A" "B\r\n", {"A"}, true},
-        {"1Ah inside a field", "AB\x1A" "CD\r\n", {"AB"}, true},
+        {"1Ah in the middle", "A\r\n\032B\r\n", {"A"}, true},
+        {"1Ah inside a field", "AB\032CD\r\n", {"AB"}, true},
         {"blanks before a 1Ah", "A\r\n  \x1A", {"A"}, false},
         {"LF-only line ends run together", "A\nB\nC,D\n", {"ABC", "D"}, true},
         {"LF CR does not end a field", "A\n\rB\r\n", {"AB"}, true},
         {"CR CR LF gives an empty field", "A\r\r\nB\r\n", {"A", "", "B"}, true},
         {"NUL dropped", "A\0B\r\n\"C\0D\"\r\n"s, {"AB", "CD"}, true},
         {"empty file", "", {}, true},
-        {"field longer than 255 bytes", std::string(1000, 'x') + "\r\n", {std::string(1000, 'x')}, true},
-        {"CR LF split by the buffer end", std::string(511, 'a') + "\r\nB\r\n",
-         {std::string(511, 'a'), "B"}, true},
-        {"byte after CR given back across a refill", std::string(511, 'a') + "\rB",
-         {std::string(511, 'a'), "B"}, true},
+        {"field longer than 255 bytes",
+         std::string(1000, 'x') + "\r\n",
+         {std::string(1000, 'x')},
+         true},
+        {"CR LF split by the buffer end",
+         std::string(511, 'a') + "\r\nB\r\n",
+         {std::string(511, 'a'), "B"},
+         true},
+        {"byte after CR given back across a refill",
+         std::string(511, 'a') + "\rB",
+         {std::string(511, 'a'), "B"},
+         true},
         {"field across buffers", std::string(700, 'q') + ",Z", {std::string(700, 'q'), "Z"}, true},
     };
     for (const FieldCase& c : cases) {
@@ -197,7 +205,8 @@ TEST_F(FileChannels, AppendWritesOverTheEndMarkOfTheLastBytes) {
         {"end mark outside the last 128 bytes", eofAt100, eofAt100 + "Y\r\n"},
         {"end mark inside, bytes after it stay", eofAt150,
          std::string(150, 'a') + "Y\r\n" + std::string(47, 'b')},
-        {"first of two end marks", twoMarks, std::string(180, 'a') + "Y\r\n\x1A" + std::string(16, 'b')},
+        {"first of two end marks", twoMarks,
+         std::string(180, 'a') + "Y\r\n\x1A" + std::string(16, 'b')},
     };
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,21 +243,31 @@ TEST_F(FileChannels, OpeningChecksRunInOrder) {
         tt::FailureCode code;
     };
     const Case cases[] = {
-        {"number below range before the drive", tt::openInput, "A:X", 0, tt::FailureCode::BadFileNameOrNumber},
-        {"number above range before the name", tt::openOutput, "*", 256, tt::FailureCode::BadFileNameOrNumber},
+        {"number below range before the drive", tt::openInput, "A:X", 0,
+         tt::FailureCode::BadFileNameOrNumber},
+        {"number above range before the name", tt::openOutput, "*", 256,
+         tt::FailureCode::BadFileNameOrNumber},
         {"empty name", tt::openInput, "", 1, tt::FailureCode::BadFileNameOrNumber},
-        {"drive before the open channel", tt::openInput, "A:X", 2, tt::FailureCode::DeviceUnavailable},
-        {"wildcard before the open channel", tt::openAppend, "*.TXT", 2, tt::FailureCode::BadFileName},
-        {"channel open, whatever the file", tt::openInput, "OTHER.TXT", 2, tt::FailureCode::FileAlreadyOpen},
-        {"output on a file open for input", tt::openOutput, "a.txt", 1, tt::FailureCode::FileAlreadyOpen},
-        {"append on a file open for input", tt::openAppend, ".\\A.TXT", 1, tt::FailureCode::FileAlreadyOpen},
+        {"drive before the open channel", tt::openInput, "A:X", 2,
+         tt::FailureCode::DeviceUnavailable},
+        {"wildcard before the open channel", tt::openAppend, "*.TXT", 2,
+         tt::FailureCode::BadFileName},
+        {"channel open, whatever the file", tt::openInput, "OTHER.TXT", 2,
+         tt::FailureCode::FileAlreadyOpen},
+        {"output on a file open for input", tt::openOutput, "a.txt", 1,
+         tt::FailureCode::FileAlreadyOpen},
+        {"append on a file open for input", tt::openAppend, ".\\A.TXT", 1,
+         tt::FailureCode::FileAlreadyOpen},
         {"missing file", tt::openInput, "NONE.TXT", 1, tt::FailureCode::FileNotFound},
         {"missing directory", tt::openInput, "NODIR\\A.TXT", 1, tt::FailureCode::PathNotFound},
-        {"missing directory on output", tt::openOutput, "NODIR\\A.TXT", 1, tt::FailureCode::PathNotFound},
-        {"missing directory on append", tt::openAppend, "NODIR\\A.TXT", 1, tt::FailureCode::PathNotFound},
+        {"missing directory on output", tt::openOutput, "NODIR\\A.TXT", 1,
+         tt::FailureCode::PathNotFound},
+        {"missing directory on append", tt::openAppend, "NODIR\\A.TXT", 1,
+         tt::FailureCode::PathNotFound},
         {"a file as a directory", tt::openInput, "A.TXT\\B.TXT", 1, tt::FailureCode::PathNotFound},
         {"a directory as a file", tt::openInput, "..", 1, tt::FailureCode::PathFileAccessError},
-        {"a directory as an output file", tt::openOutput, "C:\\", 1, tt::FailureCode::PathFileAccessError},
+        {"a directory as an output file", tt::openOutput, "C:\\", 1,
+         tt::FailureCode::PathFileAccessError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +335,7 @@ TEST_F(FileChannels, ChannelTableTracksOpenNumbers) {
 
 // A results file that is a link to /dev/full: nothing can be written.
 class FullDisk : public FileChannels {
-protected:
+   protected:
     void SetUp() override {
         FileChannels::SetUp();
         if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

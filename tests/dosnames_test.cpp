@@ -1,6 +1,8 @@
 // DOS-style names on the host: the drive and character rules, "." and "..",
 // the 8.3 shape, and the lookup of typed parts among host entries without
 // regard to case.
+#include "files/dosnames.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,6 @@
 
 #include "control/failure.h"
 #include "files/channels.h"
-#include "files/dosnames.h"
 
 namespace {
 
@@ -98,20 +99,13 @@ TEST(DosNames, ShapesHostEntriesTheSameWay) {
 TEST(DosNames, RefusesBadNames) {
     using tt::FailureCode;
     const std::pair<std::string, FailureCode> cases[] = {
-        {"", FailureCode::BadFileNameOrNumber},
-        {"A:X", FailureCode::DeviceUnavailable},
-        {"d:\\X", FailureCode::DeviceUnavailable},
-        {"1:X", FailureCode::DeviceUnavailable},
-        {"*.LOG", FailureCode::BadFileName},
-        {"WM.?OG", FailureCode::BadFileName},
-        {"C:X:Y", FailureCode::BadFileName},
-        {"A\"B", FailureCode::BadFileName},
-        {"A\x01" "B", FailureCode::BadFileName},
-        {"A.B.C", FailureCode::BadFileName},
-        {"\\DIR.X.Y\\A", FailureCode::BadFileName},
-        {"ABCDEFGHI.TXT", FailureCode::BadFileName},
-        {"\\..", FailureCode::BadFileName},
-        {"C:\\A\\..\\..\\X", FailureCode::BadFileName},
+        {"", FailureCode::BadFileNameOrNumber},     {"A:X", FailureCode::DeviceUnavailable},
+        {"d:\\X", FailureCode::DeviceUnavailable},  {"1:X", FailureCode::DeviceUnavailable},
+        {"*.LOG", FailureCode::BadFileName},        {"WM.?OG", FailureCode::BadFileName},
+        {"C:X:Y", FailureCode::BadFileName},        {"A\"B", FailureCode::BadFileName},
+        {"A\001B", FailureCode::BadFileName},       {"A.B.C", FailureCode::BadFileName},
+        {"\\DIR.X.Y\\A", FailureCode::BadFileName}, {"ABCDEFGHI.TXT", FailureCode::BadFileName},
+        {"\\..", FailureCode::BadFileName},         {"C:\\A\\..\\..\\X", FailureCode::BadFileName},
         {"\\...", FailureCode::BadFileName},
     };
     for (const auto& [name, code] : cases) {
@@ -150,7 +144,7 @@ TEST(DosNames, ResolvesDotsCaseAndSeparators) {
 
 // Each test runs in a fresh directory of its own.
 class HostNames : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char pattern[] = "/tmp/ttdnXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

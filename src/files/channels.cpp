@@ -26,14 +26,14 @@ enum class ChannelMode : std::uint8_t { Closed, Input, Output, Append };
 // One open channel. The channel number is its place in the table.
 struct FileChannel {
     ChannelMode mode = ChannelMode::Closed;
-    int file = -1;                // host file descriptor
-    std::string fileName;         // resolved host path
-    dev_t device = 0;             // host identity of the file, for the already-open test
+    int file = -1;         // host file descriptor
+    std::string fileName;  // resolved host path
+    dev_t device = 0;      // host identity of the file, for the already-open test
     ino_t inode = 0;
-    std::uint16_t fill = 0;       // bytes held in buffer, 0..512
-    std::uint16_t position = 0;   // next byte to hand out (reading) or next free byte (writing)
-    bool moreData = false;        // cleared for good at the end of the readable data
-    bool truncatePending = false; // output: the file is cut to length 0 at the first write-out
+    std::uint16_t fill = 0;        // bytes held in buffer, 0..512
+    std::uint16_t position = 0;    // next byte to hand out (reading) or next free byte (writing)
+    bool moreData = false;         // cleared for good at the end of the readable data
+    bool truncatePending = false;  // output: the file is cut to length 0 at the first write-out
     unsigned char buffer[channelBufferSize];
 };
 
@@ -45,7 +45,9 @@ constexpr unsigned char eofByte = 0x1A;
 
 FileChannel channelTable[maxChannel + 1];  // index 0 unused
 
-bool validNumber(int channel) { return channel >= 1 && channel <= maxChannel; }
+bool validNumber(int channel) {
+    return channel >= 1 && channel <= maxChannel;
+}
 
 // The open channel with that number, or BadFileNameOrNumber.
 FileChannel& openChannel(int channel) {
@@ -66,7 +68,9 @@ bool accessRefused(int err) {
     return err == EACCES || err == EPERM || err == EROFS || err == EISDIR;
 }
 
-bool noSpace(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+bool noSpace(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
 
 // Refusal of a read, write or cut of an open file.
 FailureCode transferFailure(int err) {
@@ -100,8 +104,8 @@ int openHost(const std::string& path, int flags) {
 // parent directory tells them apart.
 bool parentDirectoryExists(const std::string& path) {
     std::size_t slash = path.rfind('/');
-    std::string parent = slash == 0 || slash == std::string::npos ? std::string("/")
-                                                                   : path.substr(0, slash);
+    std::string parent =
+        slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
     struct stat info;
     return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -227,7 +231,9 @@ inline int nextByte(FileChannel& ch) {
 }
 
 // Leaves the byte just taken for the next read.
-inline void giveBack(FileChannel& ch) { --ch.position; }
+inline void giveBack(FileChannel& ch) {
+    --ch.position;
+}
 
 // The CR that ended a field is consumed; an LF right after it goes with it.
 inline void lineEnd(FileChannel& ch) {

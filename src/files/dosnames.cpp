@@ -16,20 +16,19 @@ namespace tt {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool forbiddenInName(unsigned char c) {
-    if (c < 0x20) return true;
-    switch (c) {
-        case '"': case '+': case ',': case ':': case ';': case '<': case '=':
-        case '>': case '[': case ']': case '|': case '*': case '?':
-            return true;
-        default:
-            return false;
-    }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Control characters, the double quote, the ten reserved characters and the
+// two wildcards.
+bool forbiddenInName(unsigned char c) {
+    return c < 0x20 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr;
+}
+
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The working directory's components, taken as they are.
 std::vector<NamePart> workingDirectory() {
@@ -166,6 +165,8 @@ std::string hostPath(const ResolvedName& name) {
     return path.empty() ? std::string(1, '/') : path;
 }
 
-std::string hostPathOf(std::string_view name) { return hostPath(resolveDosName(name)); }
+std::string hostPathOf(std::string_view name) {
+    return hostPath(resolveDosName(name));
+}
 
 }  // namespace tt
