@@ -94,6 +94,16 @@ void errorTrap(Step step, FailureCode code, int tries) {
             release();
             notice(code, "the results could not all be saved to TOSSTIME.LOG.", back);
             throw BackToMenu{};
+        case Step::CloseChannels:
+            // The last results may reach the disk only when TOSSTIME.LOG is
+            // closed. A full disk closes the channel, so the close succeeds
+            // when it runs again; a close that fails twice is reported.
+            if (tries == 1) {
+                release();
+                notice(code, "the results could not all be saved to TOSSTIME.LOG.", back);
+                return;
+            }
+            break;
         default:
             break;
     }
