@@ -21,6 +21,8 @@
 
 namespace tt {
 
+namespace {
+
 enum class ChannelMode : std::uint8_t { Closed, Input, Output, Append };
 
 // One open channel. The channel number is its place in the table.
@@ -36,8 +38,6 @@ struct FileChannel {
     bool truncatePending = false;  // output: the file is cut to length 0 at the first write-out
     unsigned char buffer[channelBufferSize];
 };
-
-namespace {
 
 constexpr int maxChannel = 255;
 constexpr int endOfData = -1;
