@@ -77,7 +77,9 @@ using TerminalPtr = std::unique_ptr<Terminal, TerminalDeleter>;
 TerminalPtr startTerminal(const Options& options);
 
 // Writes bytes to the program as typed keys ("\r" Enter, "\x03" Ctrl-C,
-// "\x1b[D" Left...).
+// "\x1b[D" Left...). An Esc followed by more bytes in the same write is read
+// as a key sequence or an Alt combination: send a lone Esc on its own and
+// let some 50 ms pass (waitQuiet) before the next key.
 void send(Terminal& terminal, std::string_view bytes);
 
 // Feeds what the program wrote so far into the screen; waits up to

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -168,6 +169,7 @@ void expectTerminalGivenBack(Terminal& t) {
     EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
     EXPECT_FALSE(onAlternateScreen(t));
     EXPECT_TRUE(cursor(t).visible);
+    EXPECT_NE(cursor(t).shape, 2) << "the entry's underline cursor was left behind";
 }
 
 TEST(Spine, QuitLeavesTheFarewellOnTheScreen) {
@@ -208,6 +210,53 @@ TEST(Spine, CtrlCAtThePromptBreaksOffAfterAKey) {
     expectTerminalGivenBack(t);
     expectPiece(t, {promptRow + 1, 1, "Hit any key to return to system", yellow, green});
     expectPiece(t, {6, 15, "1.  Revise", white, green});
+}
+
+// The PC editing keys as terminals send them, decoded into the entry's keys.
+// Chunks are sent apart, so a lone Esc is told from a key sequence.
+TEST(Spine, EditingKeysArriveAsTheEntrysKeys) {
+    struct Case {
+        std::vector<std::string> chunks;
+        const char* entry;  // what the entry shows afterwards
+        int bells;
+    };
+    const Case cases[] = {
+        {{"ab", "\x1b[D", "X"}, "aX", 0},             // Left, then overwrite
+        {{"ab", "\x1bOD", "X"}, "aX", 0},             // Left in keypad mode
+        {{"ab", "\x1b[H", "\x1b[3~"}, "b", 0},        // Home, Del
+        {{"ab", "\x1bOH", "\x1bOF", "c"}, "abc", 0},  // Home, End
+        {{"ab", "\x1b[1~", "\x1b[4~", "c"}, "abc", 0},
+        {{"ab cd", "\x1b[1;5D", "\x1b[1;5F"}, "ab", 0},           // Ctrl-Left, Ctrl-End
+        {{"ab cd", "\x1b[H", "\x1b[1;5C", "X"}, "ab Xd", 0},      // Ctrl-Right
+        {{"ab", "\x1b[H", "\x1b[2~", "X"}, "Xab", 0},             // Ins, then insert
+        {{"abc", "\x7f"}, "ab", 0},                               // DEL as Backspace
+        {{"abc", "\x08"}, "ab", 0},                               // Ctrl-H
+        {{"abc", "\x1b"}, "", 0},                                 // a lone Esc erases
+        {{"ab", "\x1b[A", "\x1b[6~"}, "ab", 2},                   // Up, PgDn: refused
+        {{"ab", "\x1bOP", "\x1b[24~"}, "ab", 0},                  // F1, F12: nothing
+        {{"ab", "\x1bx"}, "ab", 1},                               // Alt-x types nothing
+        {{"a", "\x1a", "\x13"}, "a\xe2\x86\x92\xe2\x80\xbc", 0},  // Ctrl-Z, Ctrl-S type
+    };
+    for (const char* term : {"xterm-256color", "screen"}) {
+        Session s(term);
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        ASSERT_TRUE(s.atMenu()) << screenText(t);
+        for (const Case& c : cases) {
+            const int bells = bellCount(t);
+            for (const std::string& chunk : c.chunks) {
+                send(t, chunk);
+                waitQuiet(t, 80);
+            }
+            std::string entry = rowText(t, promptRow).substr(std::string(prompt).size() + 14);
+            while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+            EXPECT_EQ(entry, c.entry) << term << ", keys " << ::testing::PrintToString(c.chunks);
+            EXPECT_EQ(bellCount(t) - bells, c.bells)
+                << term << ", keys " << ::testing::PrintToString(c.chunks);
+            send(t, "\x15");  // Ctrl-U: the next case starts from an empty entry
+            waitQuiet(t, 80);
+        }
+    }
 }
 
 TEST(Spine, SignalsEndTheProgramAndGiveTheTerminalBack) {
