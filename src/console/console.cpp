@@ -29,8 +29,7 @@ void sleepFor(int microseconds) {
     if (microseconds <= 0) return;
     timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000L};
     // A signal cuts the sleep short only when it is one the program acts on.
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && breakSignal == 0 &&
-           endSignal == 0) {
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && breakSignal == 0 && endSignal == 0) {
     }
 }
 
@@ -65,7 +64,9 @@ constexpr int pauseSliceMicroseconds = 10000;
 unsigned checkCountdown = checksPerClockLook;
 std::chrono::steady_clock::time_point lastService;
 
-void touch() { ++console.generation; }
+void touch() {
+    ++console.generation;
+}
 
 Cell currentBlank() {
     Cell cell;
@@ -116,7 +117,9 @@ void writeGlyph(unsigned char ch) {
     moveCursor(console.row, console.column + 1);
 }
 
-bool isTabStop(int column) { return column > 1 && (column - 1) % 8 == 0; }
+bool isTabStop(int column) {
+    return column > 1 && (column - 1) % 8 == 0;
+}
 
 void drawKeyLabels() {
     std::fill_n(&console.cells[keyLineRow - 1][0], screenColumns, currentBlank());
@@ -178,10 +181,10 @@ void writeCharacter(unsigned char ch) {
             }
             return;
         case 30:
-            if (row > 1 && row < keyLineRow) moveCursor(row - 1, console.column);
+            if (row > 1 && row < keyLineRow) moveCursor(row - 1, column);
             return;
         case 31:
-            if (row < scrollBottom) moveCursor(row + 1, console.column);
+            if (row < scrollBottom) moveCursor(row + 1, column);
             return;
         default:
             writeGlyph(ch);
@@ -236,13 +239,13 @@ bool discardPendingKeys() {
 constexpr int maxEntryLines = (screenColumns - 1 + maxEntryLength) / screenColumns + 1;
 
 struct LineEditor {
-    std::string text;      // 0..255 characters typed so far
-    int position = 0;      // 0..text.size(): characters before the cursor
-    bool insert = false;   // insert flag: typed characters are inserted
-    int startColumn = 1;   // 1..80, column of the entry's first cell
+    std::string text;                  // 0..255 characters typed so far
+    int position = 0;                  // 0..text.size(): characters before the cursor
+    bool insert = false;               // insert flag: typed characters are inserted
+    int startColumn = 1;               // 1..80, column of the entry's first cell
     int lineRows[maxEntryLines] = {};  // screen row of each line in use
-    int lines = 1;         // lines in use, 1..maxEntryLines
-    int shownLength = 0;   // cells that showed the text at the last redraw
+    int lines = 1;                     // lines in use, 1..maxEntryLines
+    int shownLength = 0;               // cells that showed the text at the last redraw
 };
 
 struct EntryCell {
@@ -291,9 +294,9 @@ void redrawEntry(LineEditor& editor, int from) {
     editor.shownLength = length;
     EntryCell cursor = entryCell(editor, editor.position);
     if (cursor.fresh) {
-        unsigned char under =
-            editor.position < length ? static_cast<unsigned char>(editor.text[editor.position])
-                                     : ' ';
+        unsigned char under = editor.position < length
+                                  ? static_cast<unsigned char>(editor.text[editor.position])
+                                  : ' ';
         putCell(cursor.row, cursor.column, under);
     }
     moveCursor(cursor.row, cursor.column);
@@ -496,23 +499,38 @@ std::string editOneEntry(std::string_view prompt) {
 
 KeyPress keyFromByte(unsigned char byte) {
     switch (byte) {
-        case 13: return {Key::Enter, 0};
+        case 13:
+            return {Key::Enter, 0};
         case 8:
-        case 127: return {Key::Backspace, 0};
+        case 127:
+            return {Key::Backspace, 0};
         case 27:
-        case 21: return {Key::Erase, 0};
-        case 5: return {Key::EraseToEnd, 0};
-        case 29: return {Key::Left, 0};
-        case 28: return {Key::Right, 0};
-        case 11: return {Key::Home, 0};
-        case 14: return {Key::End, 0};
-        case 2: return {Key::WordLeft, 0};
-        case 6: return {Key::WordRight, 0};
-        case 18: return {Key::Insert, 0};
-        case 9: return {Key::Tab, 0};
-        case 20: return {Key::ToggleKeyLine, 0};
-        case 10: return {Key::Ignored, 0};
-        case 3: return {Key::Break, 0};
+        case 21:
+            return {Key::Erase, 0};
+        case 5:
+            return {Key::EraseToEnd, 0};
+        case 29:
+            return {Key::Left, 0};
+        case 28:
+            return {Key::Right, 0};
+        case 11:
+            return {Key::Home, 0};
+        case 14:
+            return {Key::End, 0};
+        case 2:
+            return {Key::WordLeft, 0};
+        case 6:
+            return {Key::WordRight, 0};
+        case 18:
+            return {Key::Insert, 0};
+        case 9:
+            return {Key::Tab, 0};
+        case 20:
+            return {Key::ToggleKeyLine, 0};
+        case 10:
+            return {Key::Ignored, 0};
+        case 3:
+            return {Key::Break, 0};
         case 1:
         case 4:
         case 15:
@@ -523,7 +541,8 @@ KeyPress keyFromByte(unsigned char byte) {
         case 23:
         case 24:
         case 25:
-        case 26: return {Key::Character, byte};
+        case 26:
+            return {Key::Character, byte};
         default:
             if (byte >= 32) return {Key::Character, byte};
             return {Key::Refused, 0};
@@ -563,7 +582,9 @@ void printLine(std::string_view text) {
     lineEnd();
 }
 
-void beep() { backend.bell(); }
+void beep() {
+    backend.bell();
+}
 
 std::string inputLine(std::string_view prompt) {
     for (;;) {
