@@ -302,6 +302,46 @@ TEST(Spine, EightColourTerminalShowsBrightColoursInBold) {
     expectPiece(t, {3, 9, "║", white, red});
 }
 
+// Outside a UTF-8 locale the terminal gets the ASCII stand-ins, never the
+// UTF-8 bytes it could not show.
+TEST(Spine, AsciiStandInsOutsideAUtf8Locale) {
+    TempDir dir = makeDemoCopy();
+    Options options;
+    options.workDir = dir.path;
+    options.locale = "C";
+    TerminalPtr t = startTerminal(options);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(waitForText(*t, "+=====")) << screenText(*t);
+    expectPiece(*t,
+                {3, 9, "+========================================================+", white, red});
+    expectPiece(*t, {5, 9, "|", white, red});
+    ASSERT_TRUE(waitForRowText(*t, promptRow, prompt)) << screenText(*t);
+    send(*t, "4\r");
+    EXPECT_EQ(waitExit(*t), 0);
+    expectPiece(*t, {1, 9, "+=====", white, red});
+    EXPECT_TRUE(std::all_of(output(*t).begin(), output(*t).end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+}
+
+TEST(Spine, LargerWindowShowsTheScreenAtTheTopLeft) {
+    TempDir dir = makeDemoCopy();
+    Options options;
+    options.workDir = dir.path;
+    options.rows = 40;
+    options.columns = 120;
+    TerminalPtr t = startTerminal(options);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(waitForRowText(*t, promptRow, prompt)) << screenText(*t);
+    expectPiece(*t, {2, 34, "TOSSTIME.EXE", yellow, green});
+    expectPiece(*t, {promptRow, 15, prompt, lightCyan, green});
+    EXPECT_EQ(cellAt(*t, 25, 80).bg, green);
+    EXPECT_EQ(rowText(*t, 26), std::string(120, ' '));
+    EXPECT_EQ(rowText(*t, 1).substr(80), std::string(40, ' '));
+    send(*t, "4\r");
+    EXPECT_EQ(waitExit(*t), 0);
+    expectPiece(*t, {22, 1, farewell, yellow, red});
+}
+
 TEST(Spine, SmallWindowWaitsUntilItIsLargeEnough) {
     Session s;
     ASSERT_TRUE(s.terminal);
