@@ -286,7 +286,7 @@ void keepDigits(DecimalDigits& d, int c) {
     if (c <= 0) {
         const bool roundsUp = c == 0 && d.digits[0] >= '5';
         d.exponent += count;
-        d.digits = roundsUp ? "1" : "0";
+        d.digits.assign(1, roundsUp ? '1' : '0');
         if (!roundsUp) d.exponent = 0;
         return;
     }
@@ -299,7 +299,7 @@ void keepDigits(DecimalDigits& d, int c) {
             ++d.exponent;
         }
         if (d.digits.empty()) {
-            d.digits = "1";
+            d.digits.assign(1, '1');
         } else {
             ++d.digits.back();
         }
@@ -342,15 +342,22 @@ std::string formatNumber(float x) {
         if (e >= 0) {
             body = d.digits + std::string(static_cast<std::size_t>(e), '0');
         } else if (k >= 1) {
-            body = d.digits.substr(0, static_cast<std::size_t>(k)) + "." +
-                   d.digits.substr(static_cast<std::size_t>(k));
+            body.append(d.digits, 0, static_cast<std::size_t>(k));
+            body.push_back('.');
+            body.append(d.digits, static_cast<std::size_t>(k));
         } else {
-            body = "." + std::string(static_cast<std::size_t>(-k), '0') + d.digits;
+            body.push_back('.');
+            body.append(static_cast<std::size_t>(-k), '0');
+            body.append(d.digits);
         }
     } else {
-        body = d.digits.substr(0, 1);
-        if (n > 1) body += "." + d.digits.substr(1);
-        body += "E" + exponentText(k - 1);
+        body.push_back(d.digits[0]);
+        if (n > 1) {
+            body.push_back('.');
+            body.append(d.digits, 1);
+        }
+        body.push_back('E');
+        body.append(exponentText(k - 1));
     }
     return (x < 0.0f ? "-" : " ") + body + " ";
 }
