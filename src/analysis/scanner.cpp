@@ -72,19 +72,19 @@ void countField(std::string_view field) {
     if (field.starts_with(tossPrefix)) {
         // The range test reads 6 characters, the count only 3 of them: a
         // four-digit figure passes the test but adds its first three digits.
-        bool inRange = runStep(Step::LogTest, [&] {
+        bool inRange = runStep(Step::LogCount, [&] {
             double value = numericValue(slice(field, 12, 6));
             return value < 10000.0 && value > 0.0;
         });
         if (inRange) {
-            runStep(Step::LogTest, [&] {
+            runStep(Step::LogCount, [&] {
                 tossRun.tossed = store(numericValue(slice(field, 12, 3)) + tossRun.tossed);
             });
             return;
         }
     }
     if (field.starts_with(importedCountPrefix)) {
-        runStep(Step::LogTest, [] { tossRun.tossed = store(1.0 + tossRun.tossed); });
+        runStep(Step::LogCount, [] { tossRun.tossed = store(1.0 + tossRun.tossed); });
     }
 }
 

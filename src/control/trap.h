@@ -37,6 +37,7 @@ enum class Step : std::uint16_t {
     ReportCompute = 0x0404,   // one computation of the time arithmetic
     ReportFileLine = 0x0405,  // one line written to TOSSTIME.LOG
     ReportScreenLine = 0x0406,// one line written to the screen
+    LogCount = 0x0407,        // the count of a toss or imported-mail field
 };
 
 // Thrown by an ending that returns to the menu; caught only by the menu loop.
