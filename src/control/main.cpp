@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "console/console.h"
 #include "console/terminal.h"
 #include "control/failure.h"
 #include "control/menu.h"
@@ -26,6 +27,8 @@ int main() {
     } catch (const tt::ProgramEnd& end) {
         status = end.status;
     }
+    // A function-key line shown with Ctrl-T does not outlive the program.
+    tt::hideKeyLine();
     try {
         tt::closeAll();
     } catch (const tt::Failure&) {
