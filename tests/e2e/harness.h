@@ -87,7 +87,8 @@ void send(Terminal& terminal, std::string_view bytes);
 void pump(Terminal& terminal, int waitMilliseconds = 0);
 
 // Pumps until `text` (UTF-8) is somewhere on the screen; false after the
-// timeout. waitForRowText looks on one row only.
+// timeout. waitForRowText looks on one row only. A screen may arrive in
+// several writes: follow with waitQuiet before checking the rest of it.
 bool waitForText(Terminal& terminal, std::string_view text, int timeoutMilliseconds = 5000);
 bool waitForRowText(Terminal& terminal, int row, std::string_view text,
                     int timeoutMilliseconds = 5000);

@@ -69,6 +69,14 @@ std::string configuredDirectory(const std::string& dir) {
     return line;
 }
 
+// Waits for the menu prompt with the cursor on the entry and the whole menu
+// drawn (the screen may arrive in several writes).
+bool menuReady(Terminal& t) {
+    if (!waitForRowText(t, promptRow, prompt)) return false;
+    waitQuiet(t, 100);
+    return cursor(t).row == promptRow && cursor(t).column == entryColumn;
+}
+
 struct Session {
     TempDir dir = makeDemoCopy();
     TerminalPtr terminal;
@@ -80,12 +88,7 @@ struct Session {
         terminal = startTerminal(options);
     }
 
-    // Waits for the menu prompt with the cursor on the entry.
-    bool atMenu() {
-        if (!waitForRowText(*terminal, promptRow, prompt)) return false;
-        waitQuiet(*terminal, 100);
-        return cursor(*terminal).row == promptRow && cursor(*terminal).column == entryColumn;
-    }
+    bool atMenu() { return menuReady(*terminal); }
 };
 
 void expectMenu(Terminal& t, const std::string& dirPath) {
@@ -118,6 +121,7 @@ TEST(Spine, BannerThenMenuInTheirColours) {
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
     ASSERT_TRUE(waitForText(t, "╔═")) << screenText(t);
+    waitQuiet(t, 100);  // the rest of the banner, shown for its pause
     const Expected banner[] = {
         {3, 9, "╔════════════════════════════════════════════════════════╗", white, red},
         {5, 9, "║", white, red},
@@ -312,10 +316,11 @@ TEST(Spine, AsciiStandInsOutsideAUtf8Locale) {
     TerminalPtr t = startTerminal(options);
     ASSERT_TRUE(t);
     ASSERT_TRUE(waitForText(*t, "+=====")) << screenText(*t);
+    waitQuiet(*t, 100);
     expectPiece(*t,
                 {3, 9, "+========================================================+", white, red});
     expectPiece(*t, {5, 9, "|", white, red});
-    ASSERT_TRUE(waitForRowText(*t, promptRow, prompt)) << screenText(*t);
+    ASSERT_TRUE(menuReady(*t)) << screenText(*t);
     send(*t, "4\r");
     EXPECT_EQ(waitExit(*t), 0);
     expectPiece(*t, {1, 9, "+=====", white, red});
@@ -331,7 +336,7 @@ TEST(Spine, LargerWindowShowsTheScreenAtTheTopLeft) {
     options.columns = 120;
     TerminalPtr t = startTerminal(options);
     ASSERT_TRUE(t);
-    ASSERT_TRUE(waitForRowText(*t, promptRow, prompt)) << screenText(*t);
+    ASSERT_TRUE(menuReady(*t)) << screenText(*t);
     expectPiece(*t, {2, 34, "TOSSTIME.EXE", yellow, green});
     expectPiece(*t, {promptRow, 15, prompt, lightCyan, green});
     EXPECT_EQ(cellAt(*t, 25, 80).bg, green);
@@ -352,6 +357,7 @@ TEST(Spine, SmallWindowWaitsUntilItIsLargeEnough) {
     send(t, "4");  // typed while the window is too small: kept for the entry
     resize(t, 25, 80);
     ASSERT_TRUE(waitForRowText(t, promptRow, std::string(prompt) + "4")) << screenText(t);
+    waitQuiet(t, 100);
     expectPiece(t, {6, 15, "1.  Revise", white, green});
     send(t, "\r");
     EXPECT_EQ(waitExit(t), 0);
@@ -369,7 +375,7 @@ TEST(Spine, EscapeBytesFromTheConfigurationShowAsGlyphs) {
     options.workDir = dir.path;
     TerminalPtr t = startTerminal(options);
     ASSERT_TRUE(t);
-    ASSERT_TRUE(waitForRowText(*t, promptRow, prompt)) << screenText(*t);
+    ASSERT_TRUE(menuReady(*t)) << screenText(*t);
     expectPiece(*t, {12, 19, "to TOSSTIME.LOG in C:\\←[31mWM\\", white, green});
     send(*t, "4\r");
     EXPECT_EQ(waitExit(*t), 0);
