@@ -4,12 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "control/state.h"
 #include "files/channels.h"
 #include "files/config.h"
+#include "scratch_dir.h"
 
 namespace tt {
 // The report's working values; they stay as the last report left them.
@@ -27,6 +25,10 @@ extern float stopHours;
 }  // namespace tt
 
 namespace analysis_test {
+
+// Test files are put in and read from the current directory byte for byte.
+using tt::testing::readFile;
+using tt::testing::writeFile;
 
 // Keys the next inputLine receives. A poll of an empty queue finds nothing;
 // a wait on it ends the input, so a test that runs out of keys ends.
@@ -57,11 +59,7 @@ inline std::string crlf(const std::vector<std::string>& lines) {
 class AnalysisTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tosstime-analysis-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-analysis-"));
 
         savedBackend = tt::backend;
         tt::backend = tt::Backend{[] {}, readQueuedKey, [] {}, [](int) {}, false};
@@ -81,18 +79,7 @@ class AnalysisTest : public ::testing::Test {
         tt::tossRun = tt::TossRun{};
         tt::runMode = tt::RunMode::Normal;
         tt::menuChoice = 0;
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
-
-    void writeFile(const std::string& name, std::string_view bytes) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out << bytes;
-    }
-
-    std::string readFile(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        tt::testing::leaveScratchDir(scratch);
     }
 
     bool fileExists(const std::string& name) { return std::filesystem::exists(dir / name); }
@@ -127,8 +114,8 @@ class AnalysisTest : public ::testing::Test {
         return tt::console.cells[row - 1][column - 1];
     }
 
-    std::filesystem::path dir;
-    std::filesystem::path previous;
+    tt::testing::ScratchDir scratch;
+    const std::filesystem::path& dir = scratch.dir;  // the current directory of the test
     tt::Backend savedBackend{};
 };
 

@@ -4,21 +4,20 @@
 #include "files/channels.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/failure.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tt::testing::readFile;
+using tt::testing::writeFile;
 
 // The failure code an operation raises, or nothing when it raises none.
 template <class Body>
@@ -35,28 +34,16 @@ std::optional<tt::FailureCode> failureOf(Body&& body) {
 class FileChannels : public ::testing::Test {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tosstime-channels-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-channels-"));
     }
     void TearDown() override {
         try {
             tt::closeAll();
         } catch (const tt::Failure&) {
         }
-        fs::current_path(previous);
-        fs::remove_all(dir);
+        tt::testing::leaveScratchDir(scratch);
     }
-    static void write(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    fs::path dir, previous;
+    tt::testing::ScratchDir scratch;
 };
 
 struct FieldCase {
@@ -112,7 +99,7 @@ TEST_F(FileChannels, ReadsFieldsByTheFieldRules) {
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        write("IN.TXT", c.bytes);
+        writeFile("IN.TXT", c.bytes);
         tt::openInput("IN.TXT", 1);
         for (const std::string& expected : c.fields) {
             EXPECT_FALSE(tt::atEnd(1));
@@ -127,7 +114,7 @@ TEST_F(FileChannels, ReadsFieldsByTheFieldRules) {
 }
 
 TEST_F(FileChannels, AtEndOfFieldsPassesOverBlanksOnly) {
-    write("IN.TXT", "A\r\n  B  \r\n   ");
+    writeFile("IN.TXT", "A\r\n  B  \r\n   ");
     tt::openInput("IN.TXT", 1);
     EXPECT_EQ(tt::readField(1), "A");
     EXPECT_FALSE(tt::atEndOfFields(1));
@@ -138,7 +125,7 @@ TEST_F(FileChannels, AtEndOfFieldsPassesOverBlanksOnly) {
 }
 
 TEST_F(FileChannels, AtEndOfFieldsLeavesAnEmptyLineAsAField) {
-    write("IN.TXT", "  \r\nX");
+    writeFile("IN.TXT", "  \r\nX");
     tt::openInput("IN.TXT", 1);
     EXPECT_FALSE(tt::atEndOfFields(1));
     EXPECT_EQ(tt::readField(1), "");
@@ -147,18 +134,18 @@ TEST_F(FileChannels, AtEndOfFieldsLeavesAnEmptyLineAsAField) {
 }
 
 TEST_F(FileChannels, OutputReplacesTheOldContentExactly) {
-    write("OUT.TXT", std::string(1000, 'z'));
+    writeFile("OUT.TXT", std::string(1000, 'z'));
     tt::openOutput("OUT.TXT", 2);
     tt::writeLine(2, "AB");
     tt::closeChannel(2);
-    EXPECT_EQ(read("OUT.TXT"), "AB\r\n");
+    EXPECT_EQ(readFile("OUT.TXT"), "AB\r\n");
 }
 
 TEST_F(FileChannels, OutputWithNothingWrittenLeavesAnEmptyFile) {
-    write("OUT.TXT", "old");
+    writeFile("OUT.TXT", "old");
     tt::openOutput("OUT.TXT", 2);
     tt::closeChannel(2);
-    EXPECT_EQ(read("OUT.TXT"), "");
+    EXPECT_EQ(readFile("OUT.TXT"), "");
 }
 
 TEST_F(FileChannels, OutputWritesEveryByteUnchangedAndAddsNoEndMark) {
@@ -167,24 +154,24 @@ TEST_F(FileChannels, OutputWritesEveryByteUnchangedAndAddsNoEndMark) {
     tt::writeLine(2, "");
     tt::writeText(2, "tail");
     tt::closeChannel(2);
-    EXPECT_EQ(read("NEW.TXT"), std::string("\x1A\x01\t\0x\r\ntail", 11));
+    EXPECT_EQ(readFile("NEW.TXT"), std::string("\x1A\x01\t\0x\r\ntail", 11));
 }
 
 // The file is cut and written only when the buffer is full; a remainder of
 // a buffer or more goes to the file at once.
 TEST_F(FileChannels, OutputGoesToTheFileOneFullBufferAtATime) {
-    write("OUT.TXT", std::string(1000, 'z'));
+    writeFile("OUT.TXT", std::string(1000, 'z'));
     tt::openOutput("OUT.TXT", 2);
     tt::writeText(2, std::string(511, 'a'));
     EXPECT_EQ(fs::file_size("OUT.TXT"), 1000u);
     tt::writeText(2, "b");
-    EXPECT_EQ(read("OUT.TXT"), std::string(511, 'a') + "b");
+    EXPECT_EQ(readFile("OUT.TXT"), std::string(511, 'a') + "b");
     tt::writeText(2, std::string(2000, 'c'));
     EXPECT_EQ(fs::file_size("OUT.TXT"), 2512u);
     tt::writeLine(2, "d");
     EXPECT_EQ(fs::file_size("OUT.TXT"), 2512u);
     tt::closeChannel(2);
-    EXPECT_EQ(read("OUT.TXT"), std::string(511, 'a') + "b" + std::string(2000, 'c') + "d\r\n");
+    EXPECT_EQ(readFile("OUT.TXT"), std::string(511, 'a') + "b" + std::string(2000, 'c') + "d\r\n");
 }
 
 struct AppendCase {
@@ -211,11 +198,11 @@ TEST_F(FileChannels, AppendWritesOverTheEndMarkOfTheLastBytes) {
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove("TOSSTIME.LOG");
-        if (c.before) write("TOSSTIME.LOG", *c.before);
+        if (c.before) writeFile("TOSSTIME.LOG", *c.before);
         tt::openAppend("TOSSTIME.LOG", 2);
         tt::writeLine(2, "Y");
         tt::closeChannel(2);
-        EXPECT_EQ(read("TOSSTIME.LOG"), c.after);
+        EXPECT_EQ(readFile("TOSSTIME.LOG"), c.after);
     }
 }
 
@@ -233,7 +220,7 @@ TEST_F(FileChannels, AppendedLinesReadBackAsFields) {
 }
 
 TEST_F(FileChannels, OpeningChecksRunInOrder) {
-    write("A.TXT", "a\r\n");
+    writeFile("A.TXT", "a\r\n");
     tt::openInput("A.TXT", 2);
     struct Case {
         const char* name;
@@ -280,7 +267,7 @@ TEST_F(FileChannels, OpeningChecksRunInOrder) {
 }
 
 TEST_F(FileChannels, TwoInputChannelsMayShareAFile) {
-    write("A.TXT", "a,b\r\n");
+    writeFile("A.TXT", "a,b\r\n");
     tt::openInput("A.TXT", 1);
     tt::openInput("c:a.txt", 3);
     EXPECT_EQ(tt::readField(1), "a");
@@ -293,7 +280,7 @@ TEST_F(FileChannels, TwoInputChannelsMayShareAFile) {
 }
 
 TEST_F(FileChannels, WrongModeAndClosedChannels) {
-    write("IN.TXT", "x\r\n");
+    writeFile("IN.TXT", "x\r\n");
     tt::openInput("IN.TXT", 1);
     tt::openOutput("OUT.TXT", 2);
     tt::openAppend("APP.TXT", 3);
@@ -329,8 +316,8 @@ TEST_F(FileChannels, ChannelTableTracksOpenNumbers) {
     EXPECT_TRUE(tt::channelOpen(3));
     tt::closeAll();
     EXPECT_FALSE(tt::channelOpen(3));
-    EXPECT_EQ(read("A.TXT"), "a\r\n");
-    EXPECT_EQ(read("B.TXT"), "b\r\n");
+    EXPECT_EQ(readFile("A.TXT"), "a\r\n");
+    EXPECT_EQ(readFile("B.TXT"), "b\r\n");
 }
 
 // A results file that is a link to /dev/full: nothing can be written.
@@ -372,8 +359,8 @@ TEST_F(FullDisk, CloseAllClosesTheOthersToo) {
     tt::writeLine(3, "c");
     EXPECT_EQ(failureOf([] { tt::closeAll(); }), tt::FailureCode::DiskFull);
     for (int channel : {1, 2, 3}) EXPECT_FALSE(tt::channelOpen(channel));
-    EXPECT_EQ(read("A.TXT"), "a\r\n");
-    EXPECT_EQ(read("B.TXT"), "c\r\n");
+    EXPECT_EQ(readFile("A.TXT"), "a\r\n");
+    EXPECT_EQ(readFile("B.TXT"), "c\r\n");
 }
 
 }  // namespace

@@ -2,43 +2,31 @@
 // setup dialog writes into the Wildmail directory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "files/channels.h"
 #include "files/config.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tt::testing::readFile;
+using tt::testing::writeFile;
 
 // Runs each test in a fresh directory of its own.
 class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tosstime-config-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-config-"));
         tt::config = {};
     }
     void TearDown() override {
         tt::closeAll();
-        fs::current_path(previous);
-        fs::remove_all(dir);
+        tt::testing::leaveScratchDir(scratch);
     }
-    static void write(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    fs::path dir, previous;
+    tt::testing::ScratchDir scratch;
 };
 
 struct LoadCase {
@@ -59,7 +47,7 @@ TEST_F(ConfigFile, LoadTakesTheFirstTwoFields) {
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        write("TOSSTIME.CFG", c.bytes);
+        writeFile("TOSSTIME.CFG", c.bytes);
         tt::loadConfig();
         EXPECT_EQ(tt::config.dirPath, c.dirPath);
         EXPECT_EQ(tt::config.logName, c.logName);
@@ -68,30 +56,30 @@ TEST_F(ConfigFile, LoadTakesTheFirstTwoFields) {
 }
 
 TEST_F(ConfigFile, LoadFindsALowerCaseFileName) {
-    write("tosstime.cfg", "C:\\X\\\r\nWM.LOG\r\n");
+    writeFile("tosstime.cfg", "C:\\X\\\r\nWM.LOG\r\n");
     tt::loadConfig();
     EXPECT_EQ(tt::config.logName, "WM.LOG");
 }
 
 TEST_F(ConfigFile, SaveWritesBothLinesIntoTheDirectoryNamed) {
-    fs::create_directories(dir / "WC30" / "WM");
+    fs::create_directories(scratch.dir / "WC30" / "WM");
     tt::config.dirPath = "c:WC30\\WM\\";  // relative to the current directory of C
     tt::config.logName = "WM.LOG";
     tt::saveConfig();
-    EXPECT_EQ(read(dir / "WC30" / "WM" / "TOSSTIME.CFG"), "c:WC30\\WM\\\r\nWM.LOG\r\n");
+    EXPECT_EQ(readFile(scratch.dir / "WC30" / "WM" / "TOSSTIME.CFG"), "c:WC30\\WM\\\r\nWM.LOG\r\n");
     EXPECT_FALSE(tt::channelOpen(2));
 }
 
 TEST_F(ConfigFile, SaveKeepsClearOfTheResultsFile) {
-    write("TOSSTIME.LOG", "earlier results\r\n");
+    writeFile("TOSSTIME.LOG", "earlier results\r\n");
     tt::openAppend("TOSSTIME.LOG", 2);
     tt::config.dirPath = "C:.\\";
     tt::config.logName = "WM.LOG";
     tt::saveConfig();
     EXPECT_TRUE(tt::channelOpen(2));
     tt::closeAll();
-    EXPECT_EQ(read(dir / "TOSSTIME.CFG"), "C:.\\\r\nWM.LOG\r\n");
-    EXPECT_EQ(read(dir / "TOSSTIME.LOG"), "earlier results\r\n");
+    EXPECT_EQ(readFile(scratch.dir / "TOSSTIME.CFG"), "C:.\\\r\nWM.LOG\r\n");
+    EXPECT_EQ(readFile(scratch.dir / "TOSSTIME.LOG"), "earlier results\r\n");
 }
 
 }  // namespace

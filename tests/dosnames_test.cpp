@@ -5,16 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/failure.h"
 #include "files/channels.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -146,31 +144,26 @@ TEST(DosNames, ResolvesDotsCaseAndSeparators) {
 class HostNames : public ::testing::Test {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ttdnXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "ttdn"));
     }
     void TearDown() override {
         tt::closeAll();
-        fs::current_path(previous);
-        fs::remove_all(dir);
+        tt::testing::leaveScratchDir(scratch);
     }
-    static void touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "x\r\n"; }
-    std::string at(const std::string& entry) const { return dir.string() + "/" + entry; }
-    fs::path dir, previous;
+    static void touch(const fs::path& path) { tt::testing::writeFile(path, "x\r\n"); }
+    std::string at(const std::string& entry) const { return scratch.dir.string() + "/" + entry; }
+    tt::testing::ScratchDir scratch;
 };
 
 TEST_F(HostNames, RelativeNamesStartInTheWorkingDirectory) {
     std::size_t depth = 0;
-    for (auto it = dir.begin(); it != dir.end(); ++it) depth += *it != "/";
+    for (auto it = scratch.dir.begin(); it != scratch.dir.end(); ++it) depth += *it != "/";
     std::string up;
     for (std::size_t i = 0; i < depth; ++i) up += "..\\";
     EXPECT_EQ(tt::hostPathOf("X.TXT"), at("X.TXT"));
     EXPECT_EQ(tt::hostPathOf("C:X.TXT"), at("X.TXT"));
     EXPECT_EQ(tt::hostPathOf(".\\X.TXT"), at("X.TXT"));
-    EXPECT_EQ(tt::hostPathOf("..\\" + dir.filename().string() + "\\x.txt"), at("X.TXT"));
+    EXPECT_EQ(tt::hostPathOf("..\\" + scratch.dir.filename().string() + "\\x.txt"), at("X.TXT"));
     EXPECT_EQ(tt::hostPathOf(up + "TMP"), "/tmp");
     EXPECT_EQ(resolveFailure(up + "..\\TMP"), tt::FailureCode::BadFileName);
 }
@@ -186,7 +179,7 @@ TEST_F(HostNames, MatchesHostEntriesWithoutRegardToCase) {
     EXPECT_EQ(tt::hostPathOf("averyverylongname"), at("averyverylongname"));
     EXPECT_EQ(tt::hostPathOf("wildmail\\new.log"), at("wildmail/NEW.LOG"));
     EXPECT_EQ(tt::hostPathOf("nodir\\new.log"), at("NODIR/NEW.LOG"));
-    std::string absolute = "C:" + dir.string() + "\\WILDMAIL\\WM.LOG";
+    std::string absolute = "C:" + scratch.dir.string() + "\\WILDMAIL\\WM.LOG";
     for (char& c : absolute) c = c == '/' ? '\\' : c;
     EXPECT_EQ(tt::hostPathOf(absolute), at("wildmail/wm.log"));
 }
@@ -227,10 +220,11 @@ TEST_F(HostNames, NamesOfOneHostFileAreTheSameFile) {
 }
 
 TEST_F(HostNames, RunsFromALongLowerCaseWorkingDirectory) {
-    fs::path deep = dir / "a very long lower-case directory.name.with.dots" / "and deeper still";
+    fs::path deep =
+        scratch.dir / "a very long lower-case directory.name.with.dots" / "and deeper still";
     fs::create_directories(deep);
     fs::current_path(deep);
-    std::ofstream("TOSSTIME.CFG", std::ios::binary) << "C:\\WM\\\r\nwm.log\r\n";
+    tt::testing::writeFile("TOSSTIME.CFG", "C:\\WM\\\r\nwm.log\r\n");
     tt::openInput("tosstime.cfg", 1);
     EXPECT_EQ(tt::readField(1), "C:\\WM\\");
     EXPECT_EQ(tt::readField(1), "wm.log");

@@ -2,10 +2,7 @@
 // the file it writes, its endings, and the failures of writing the file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "console/console.h"
@@ -17,6 +14,7 @@
 #include "files/channels.h"
 #include "files/config.h"
 #include "files/setup.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -35,12 +33,8 @@ class SetupDialog : public tt::testing::ConsoleFixture {
 protected:
     void SetUp() override {
         ConsoleFixture::SetUp();
-        char pattern[] = "/tmp/tosstime-setup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
-        fs::create_directories(dir / "WC30" / "WM");
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-setup-"));
+        fs::create_directories(scratch.dir / "WC30" / "WM");
         tt::config = {};
         tt::runMode = tt::RunMode::Normal;
     }
@@ -48,8 +42,7 @@ protected:
         tt::closeAll();
         tt::runMode = tt::RunMode::Normal;
         tt::config = {};
-        fs::current_path(previous);
-        fs::remove_all(dir);
+        tt::testing::leaveScratchDir(scratch);
         ConsoleFixture::TearDown();
     }
     // Runs the dialog as the trap does for a missing file, or as menu item
@@ -67,14 +60,13 @@ protected:
         return -1;
     }
     std::string written() const {
-        std::ifstream in(dir / "WC30" / "WM" / "TOSSTIME.CFG", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return tt::testing::readFile(scratch.dir / "WC30" / "WM" / "TOSSTIME.CFG");
     }
     static void expectColours(int row, int column, int fg, int bg) {
         EXPECT_EQ(console.cells[row - 1][column - 1].fg, fg) << row << "," << column;
         EXPECT_EQ(console.cells[row - 1][column - 1].bg, bg) << row << "," << column;
     }
-    fs::path dir, previous;
+    tt::testing::ScratchDir scratch;
 };
 
 TEST_F(SetupDialog, FirstRunWritesTheFileAndEndsTheProgram) {
@@ -211,7 +203,7 @@ TEST_F(SetupDialog, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
     EXPECT_EQ(run(true), 255);
     EXPECT_EQ(rowText(3),
               padded("Path not found in line 0 of module TOSSTIME at address 0003:0005"));
-    EXPECT_FALSE(fs::exists(dir / "NOWHERE"));
+    EXPECT_FALSE(fs::exists(scratch.dir / "NOWHERE"));
     EXPECT_FALSE(tt::trapActive());
 }
 
