@@ -161,6 +161,20 @@ TEST_F(ConsoleOutput, LineEndOnRowTwentyFourScrollsAndKeepsRowTwentyFive) {
     expectCursorAt(24, 1);
 }
 
+TEST_F(ConsoleOutput, LongRunsOfScrollingKeepEveryRowInOrder) {
+    // Far more line ends than the screen's storage has rows, so the window
+    // on it goes back to the start several times.
+    fillRow(25, 'Y');
+    for (int line = 1; line <= 1000; ++line) printLine("line " + std::to_string(line));
+    for (int row = 1; row <= 23; ++row) {
+        EXPECT_EQ(rowText(row), padded("line " + std::to_string(977 + row))) << "row " << row;
+    }
+    EXPECT_EQ(rowText(24), padded(""));
+    EXPECT_EQ(rowText(25), std::string(80, 'Y'));
+    clearScreen();
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), padded("")) << "row " << row;
+}
+
 TEST_F(ConsoleOutput, ClearScreenBlanksEveryCellInTheCurrentColours) {
     for (int row = 1; row <= 25; ++row) fillRow(row, 'q');
     setColor(31, 4);

@@ -35,6 +35,7 @@ void sleepFor(int microseconds) {
 
 }  // namespace
 
+Cell screenStorage[storedRows][screenColumns];
 Console console;
 Backend backend{presentNothing, readNoKey, ringNothing, sleepFor, false};
 volatile std::sig_atomic_t breakSignal = 0;
@@ -93,9 +94,16 @@ void moveCursor(int row, int column) {
 
 // Rows 2-24 move up to rows 1-23; row 24 becomes blank. Row 25 stays.
 void scrollUp() {
-    std::memmove(&console.cells[0][0], &console.cells[1][0],
-                 sizeof(Cell) * screenColumns * (scrollBottom - 1));
-    std::fill_n(&console.cells[scrollBottom - 1][0], screenColumns, currentBlank());
+    Cell(*rows)[screenColumns] = console.cells;
+    if (rows + screenRows == screenStorage + storedRows) {
+        std::memmove(screenStorage, rows, sizeof(Cell) * screenColumns * screenRows);
+        rows = screenStorage;
+    }
+    // Row 25 stays where it is on the screen: it moves down with the window,
+    // and the row it leaves becomes the new, blank row 24.
+    std::copy_n(rows[screenRows - 1], screenColumns, rows[screenRows]);
+    std::fill_n(rows[scrollBottom], screenColumns, currentBlank());
+    console.cells = rows + 1;
     touch();
 }
 
@@ -191,8 +199,31 @@ void writeCharacter(unsigned char ch) {
     }
 }
 
+bool isControlCode(unsigned char ch) {
+    return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31);
+}
+
+// Writes character by character; a run of glyphs that fits on the cursor's
+// row goes into its cells at once, as the single writes would put it there.
 void writeUnfitted(std::string_view text) {
-    for (char ch : text) writeCharacter(static_cast<unsigned char>(ch));
+    const auto* next = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = next + text.size();
+    while (next != end) {
+        if (isControlCode(*next) || console.column > screenColumns) {
+            writeCharacter(*next++);
+            continue;
+        }
+        Cell cell = currentBlank();
+        Cell* out = &console.cells[console.row - 1][console.column - 1];
+        const int room = screenColumns + 1 - console.column;
+        int written = 0;
+        while (written < room && next != end && !isControlCode(*next)) {
+            cell.ch = *next++;
+            out[written++] = cell;
+        }
+        console.column += written;
+        touch();
+    }
 }
 
 // Keys typed meanwhile go to the type-ahead queue; the break and the end
@@ -672,6 +703,7 @@ void waitAnyKey() {
 void resetConsole() {
     unsigned long generation = console.generation;
     console = Console{};
+    std::fill_n(&screenStorage[0][0], storedRows * screenColumns, Cell{});
     console.generation = generation + 1;
     breakSignal = 0;
     endSignal = 0;

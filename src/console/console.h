@@ -54,8 +54,14 @@ struct KeyPress {
 // The key a typed byte stands for (Enter 13, Ctrl-C 3, DEL 127 as Backspace...).
 KeyPress keyFromByte(unsigned char byte);
 
+// The rows the screen is kept in. The 25 visible rows are a window on them,
+// and scrolling moves the window down one row instead of moving 23 rows of
+// cells; only when the window reaches the last row are they moved back.
+constexpr int storedRows = 8 * screenRows;
+extern Cell screenStorage[storedRows][screenColumns];
+
 struct Console {
-    Cell cells[screenRows][screenColumns];  // [row - 1][column - 1]
+    Cell (*cells)[screenColumns] = screenStorage;  // [row - 1][column - 1], 25 rows
     int foreground = 7;                     // 0..31, 16..31 = foreground - 16 blinking
     int background = 0;                     // 0..7
     int row = 1;                            // 1..25

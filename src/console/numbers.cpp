@@ -3,6 +3,8 @@
 #include "console/numbers.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <charconv>
 #include <cmath>
 
@@ -155,6 +157,21 @@ void checkDecimalMark(char mark, const DecimalNumber& n) {
     if (!accepted) raise(FailureCode::TypeMismatch);
 }
 
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "numbers are formed with a 64-bit significand");
+
+constexpr int maxExactPower = 27;
+
+constexpr auto exactPowersOfTen = [] {
+    std::array<long double, maxExactPower + 1> powers{};
+    long double power = 1;
+    for (long double& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // The collected digits times their power of ten, formed with a 64-bit
 // significand and then rounded to double.
 double decimalValue(const DecimalNumber& n) {
@@ -163,6 +180,16 @@ double decimalValue(const DecimalNumber& n) {
     // The significand has 1 to 19 digits, so its magnitude is below 10^19.
     if (power > 330) raise(FailureCode::Overflow);
     if (power < -360) return 0.0;
+    // Up to 10^27 the power of ten is exact with a 64-bit significand, and so
+    // is the significand: one multiplication or division then rounds the
+    // exact value once, as reading the digits would.
+    if (power >= -maxExactPower && power <= maxExactPower) {
+        const long double scale = exactPowersOfTen[power < 0 ? -power : power];
+        const long double significand = static_cast<long double>(n.significand);
+        const long double wide = power < 0 ? significand / scale : significand * scale;
+        const double value = static_cast<double>(wide);
+        return n.negative ? -value : value;
+    }
     // Integer texts only, so the reading does not depend on the locale. Within
     // those bounds the value is well inside the extended range, so the reading
     // cannot fail.
