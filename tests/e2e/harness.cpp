@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace tt::e2e {
 
@@ -271,6 +273,22 @@ TempDir makeDemoCopy() {
     std::filesystem::copy(demo, dir.path, std::filesystem::copy_options::recursive, error);
     if (error) ADD_FAILURE() << "copying " << demo << ": " << error.message();
     return dir;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
 }
 
 TerminalPtr startTerminal(const Options& options) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ TempDir makeTempDir();
 // A fresh temporary copy of the repository's demo/ directory (TOSSTIME.CFG,
 // WM.LOG, ...), to run the program in without touching the sources.
 TempDir makeDemoCopy();
+
+// Every byte of a file; empty when there is none.
+std::string readFile(const std::filesystem::path& path);
+
+// Replaces a file with exactly these bytes.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Log or file lines joined with CR LF, each line ended by one.
+std::string crlf(const std::vector<std::string>& lines);
 
 // How to start the program. The environment is clean: only TERM (left out
 // when empty), LANG and LC_ALL (both `locale`), HOME, PATH and `extraEnv`.

@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "harness.h"
@@ -20,15 +18,6 @@ using namespace tt::e2e;
 
 constexpr const char* driveQuestion = "Which drive do you have the Wildmail program stored in";
 constexpr const char* menuPrompt = "Enter your selection (1-4)";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A directory the operator can name the DOS way: its own name is a plain
 // 8.3 name, so the absolute host path can be typed as the path answer.
