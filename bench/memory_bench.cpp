@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "analysis/scanner.h"
+#include "bench_log.h"
 #include "console/console.h"
 #include "control/state.h"
 #include "files/channels.h"
@@ -17,32 +18,7 @@
 
 namespace {
 
-// A log of `runs` tossing runs of about 200 bytes each, every one reported.
-void writeLog(const std::filesystem::path& path, long runs) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        std::perror("bench log");
-        std::exit(1);
-    }
-    char run[512];
-    for (long i = 0; i < runs; ++i) {
-        int start = static_cast<int>(i * 37 % 86000);
-        int stop = (start + 60 + static_cast<int>(i % 900)) % 86400;
-        int length =
-            std::snprintf(run, sizeof run,
-                          "----------------------------------------\r\n"
-                          "Start Time:  %02d:%02d:%02d  09/%02d/1992  Mon\r\n"
-                          "%%    Toss: %d messages to NET999.LOCAL\r\n"
-                          "#  Imported NETMAIL from 1:999/%d to Sysop\r\n"
-                          "Packed %d messages for 1:999/1\r\n"
-                          "Stop Time :  %02d:%02d:%02d\r\n",
-                          start / 3600, start / 60 % 60, start % 60, static_cast<int>(i % 28 + 1),
-                          static_cast<int>(i % 97 + 1), static_cast<int>(i % 999 + 1),
-                          static_cast<int>(i % 40), stop / 3600, stop / 60 % 60, stop % 60);
-        std::fwrite(run, 1, static_cast<std::size_t>(length), out);
-    }
-    std::fclose(out);
-}
+using tt::bench::writeLog;
 
 // Analyses `log` as menu item 3 does, results appended to TOSSTIME.LOG, in a
 // child; returns the child's peak resident set in kilobytes.
@@ -50,8 +26,7 @@ long peakKilobytes(const std::filesystem::path& dir, const char* log) {
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(1);
-        tt::backend =
-            tt::Backend{[] {}, [](tt::KeyPress&, int) { return false; }, [] {}, [](int) {}, false};
+        tt::bench::useModelConsoleOnly();
         tt::config.logName = log;
         tt::menuChoice = 3;
         tt::openAppend("TOSSTIME.LOG", 2);
