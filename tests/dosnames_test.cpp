@@ -135,6 +135,9 @@ TEST(DosNames, ResolvesDotsCaseAndSeparators) {
     EXPECT_EQ(typedParts("\\A\\.\\B\\..\\C"), (Parts{"A", "C"}));
     EXPECT_EQ(typedParts("\\A\\\\B\\"), (Parts{"A", "B"}));
     EXPECT_EQ(typedParts("\\longdirectory\\x"), (Parts{"LONGDIRE.CTO", "X"}));
+    // ".." takes a part away before any part is shaped: one that could not be
+    // shaped is no failure once it is gone.
+    EXPECT_EQ(typedParts("\\ABCDEFGHI.TXT\\..\\X"), (Parts{"X"}));
     EXPECT_TRUE(tt::resolveDosName("C:\\").parts.empty());
     EXPECT_EQ(tt::hostPathOf("C:\\"), "/");
     EXPECT_EQ(tt::hostPathOf("\\A\\.."), "/");

@@ -120,6 +120,7 @@ ResolvedName resolveDosName(std::string_view name) {
         }
     }
 
+    // "." and ".." go first, so that a part they take away is never shaped.
     ResolvedName resolved;
     if (!fromRoot) resolved.parts = workingDirectory();
     for (const std::string& part : given) {
@@ -129,7 +130,10 @@ ResolvedName resolveDosName(std::string_view name) {
             resolved.parts.pop_back();
             continue;
         }
-        resolved.parts.push_back({shapePart(part), true});
+        resolved.parts.push_back({part, true});
+    }
+    for (NamePart& part : resolved.parts) {
+        if (part.typed) part.text = shapePart(part.text);
     }
     return resolved;
 }
