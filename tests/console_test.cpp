@@ -457,7 +457,10 @@ TEST_F(ConsoleEntry, EditingKeysChangeTextAndPosition) {
         {"tab from 8", typed("12345678\tx"), "12345678        x", 18, 0},
         {"tab overwrites", typed("abcdefghij\x0b\t"), "        ij", 9, 0},
         {"ctrl-j does nothing", typed("a\nb"), "ab", 3, 0},
+        {"ctrl-j ends insert", typed("abc\x0b\x12\nX"), "Xbc", 2, 0},
         {"function keys do nothing", typed("a") + Key::Ignored + typed("b"), "ab", 3, 0},
+        {"function keys keep insert", typed("abc\x0b\x12") + Key::Ignored + typed("X"), "Xabc", 2,
+         0},
         {"refused keys ring",
          typed("a\x07\x0c\x1e\x1f\x00"
                "b"sv) +

@@ -264,6 +264,10 @@ bool discardPendingKeys() {
 
 // --- keyboard entry ---------------------------------------------------------
 
+// Ctrl-J comes as Key::Ignored with this code, to tell it from the function
+// keys, which come with code 0.
+constexpr unsigned char ctrlJ = 10;
+
 // The screen rows an entry occupies. Line 0 begins at the entry's first
 // cell, every further line at column 1 of the row the entry wrapped onto.
 // 255 characters from column 80 need five lines.
@@ -493,6 +497,9 @@ bool applyKey(LineEditor& editor, KeyPress key) {
             }
             return false;
         case Key::Ignored:
+            // Ctrl-J does nothing but end insert mode, as the moving keys
+            // do; the function keys leave even the insert flag alone.
+            if (key.code == ctrlJ) setInsert(editor, false);
             return false;
         case Key::Refused:
             beep();
@@ -558,8 +565,8 @@ KeyPress keyFromByte(unsigned char byte) {
             return {Key::Tab, 0};
         case 20:
             return {Key::ToggleKeyLine, 0};
-        case 10:
-            return {Key::Ignored, 0};
+        case ctrlJ:
+            return {Key::Ignored, ctrlJ};
         case 3:
             return {Key::Break, 0};
         case 1:
