@@ -198,6 +198,29 @@ TEST_F(SetupDialog, RevisingIntoAMissingDirectoryAsksForTheDriveAgain) {
     EXPECT_FALSE(tt::channelOpen(2));
 }
 
+TEST_F(SetupDialog, ShortConfigurationIsReplacedAsIfItWereMissing) {
+    // A TOSSTIME.CFG without its second field counts as missing; the new one
+    // may go where the short one stands, the current directory.
+    const char* shortFiles[] = {"", "C:\\WC30\\WM\\\r\n", "C:\\WC30\\WM\\\nWM.LOG\n"};
+    for (const char* bytes : shortFiles) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+        installTestBackend();
+        tt::resetConsole();
+        tt::testing::writeFile("TOSSTIME.CFG", bytes);
+        typeBytes("C\r.\ry\rWM.LOG\ry\r");
+        int status = -1;
+        try {
+            tt::loadConfig();
+        } catch (const tt::ProgramEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(status, 0);
+        tt::closeAll();  // as the end of the program does
+        EXPECT_EQ(tt::testing::readFile(scratch.dir / "TOSSTIME.CFG"), "C:.\\\r\nWM.LOG\r\n");
+        EXPECT_EQ(rowText(3).substr(0, 39), "The TOSSTIME.CFG file has been created.");
+    }
+}
+
 TEST_F(SetupDialog, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
     typeBytes("C\rNOWHERE\ry\rWM.LOG\ry\r");
     EXPECT_EQ(run(true), 255);

@@ -68,6 +68,11 @@ void errorTrap(Step step, FailureCode code, int tries) {
     bool missingConfig =
         code == FailureCode::InputPastEnd &&
         (step == Step::ConfigReadDir || step == Step::ConfigReadLog);
+    if (missingConfig) {
+        // The short file still holds channel 1; the new file is most often
+        // written over it, in the directory the program was started from.
+        closeChannel(1);
+    }
     if (code == FailureCode::FileNotFound || missingConfig) {
         setupDialog();
         release();
