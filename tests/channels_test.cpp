@@ -4,6 +4,7 @@
 #include "files/channels.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -264,6 +265,46 @@ TEST_F(FileChannels, OpeningChecksRunInOrder) {
         }
     }
     EXPECT_EQ(tt::readField(2), "a");
+}
+
+// Refused access: the host's permission bits stand in for the file system's
+// refusals, so this needs a user whom they bind.
+TEST_F(FileChannels, RefusedAccessIsAPathFileAccessError) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind this user";
+    using P = fs::perms;
+    writeFile("NONE.TXT", "old\r\n");
+    writeFile("RO.TXT", "old\r\n");
+    writeFile("WO.TXT", "old\r\n");
+    fs::permissions("NONE.TXT", P::none);
+    fs::permissions("RO.TXT", P::owner_read);
+    fs::permissions("WO.TXT", P::owner_write);
+    fs::create_directory("LOCKED");
+    fs::permissions("LOCKED", P::owner_read | P::owner_exec);
+    struct Case {
+        const char* name;
+        void (*open)(std::string_view, int);
+        const char* file;
+    };
+    const Case cases[] = {
+        {"input on an unreadable file", tt::openInput, "NONE.TXT"},
+        {"output on a read-only file", tt::openOutput, "RO.TXT"},
+        {"append on a read-only file", tt::openAppend, "RO.TXT"},
+        {"append on a write-only file", tt::openAppend, "WO.TXT"},
+        {"output created in a read-only directory", tt::openOutput, "LOCKED\\NEW.TXT"},
+        {"append created in a read-only directory", tt::openAppend, "LOCKED\\NEW.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf([&] { c.open(c.file, 2); }), tt::FailureCode::PathFileAccessError);
+        EXPECT_FALSE(tt::channelOpen(2));
+    }
+    fs::permissions("RO.TXT", P::owner_all);
+    fs::permissions("WO.TXT", P::owner_all);
+    EXPECT_EQ(readFile("RO.TXT"), "old\r\n");
+    EXPECT_EQ(readFile("WO.TXT"), "old\r\n");
+    EXPECT_FALSE(fs::exists("LOCKED/NEW.TXT"));
+    fs::permissions("LOCKED", P::owner_all);
+    fs::permissions("NONE.TXT", P::owner_all);
 }
 
 TEST_F(FileChannels, TwoInputChannelsMayShareAFile) {
