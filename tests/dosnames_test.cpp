@@ -171,6 +171,17 @@ TEST_F(HostNames, RelativeNamesStartInTheWorkingDirectory) {
     EXPECT_EQ(resolveFailure(up + "..\\TMP"), tt::FailureCode::BadFileName);
 }
 
+// A working directory that is gone cannot be read: relative names fail,
+// names from the root do not need it.
+TEST_F(HostNames, AnUnreadableWorkingDirectoryIsAMissingDevice) {
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(scratch.dir / "gone");
+    EXPECT_EQ(resolveFailure("X.TXT"), tt::FailureCode::DeviceUnavailable);
+    EXPECT_EQ(resolveFailure("C:X.TXT"), tt::FailureCode::DeviceUnavailable);
+    EXPECT_EQ(tt::hostPathOf("C:\\TMP"), "/tmp");
+}
+
 TEST_F(HostNames, MatchesHostEntriesWithoutRegardToCase) {
     fs::create_directory("wildmail");
     touch("wildmail/wm.log");
