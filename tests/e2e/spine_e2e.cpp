@@ -233,6 +233,7 @@ TEST(Spine, EditingKeysArriveAsTheEntrysKeys) {
         {{"ab cd", "\x1b[1;5D", "\x1b[1;5F"}, "ab", 0},           // Ctrl-Left, Ctrl-End
         {{"ab cd", "\x1b[H", "\x1b[1;5C", "X"}, "ab Xd", 0},      // Ctrl-Right
         {{"ab", "\x1b[H", "\x1b[2~", "X"}, "Xab", 0},             // Ins, then insert
+        {{"ab", "\x1b[H", "\x1b[2~", "\n", "X"}, "Xb", 0},        // Ctrl-J ends insert
         {{"abc", "\x7f"}, "ab", 0},                               // DEL as Backspace
         {{"abc", "\x08"}, "ab", 0},                               // Ctrl-H
         {{"abc", "\x1b"}, "", 0},                                 // a lone Esc erases
