@@ -317,6 +317,12 @@ TEST(DecimalDigits, RoundsTheExactValueToSixteenDigits) {
         {16777216.0f, false, "16777216", 0},
         {1e7f, false, "1", 7},
         {-2.5f, true, "25", -1},
+        // Exact values of 17 digits ending in 5 lie halfway: to the even neighbour.
+        {0x1.000002p+9f, false, "5120000610351562", -13},  // 512.00006103515625
+        {0x1.000006p+9f, false, "5120001831054688", -13},  // 512.00018310546875
+        {-0x1.fffffep+22f, true, "83886075", -1},          // exact, no rounding
+        {0x1p60f, false, "1152921504606847", 3},           // 1152921504606846976
+        {1e-10f, false, "1000000013351432", -25},
         {FLT_MAX, false, "3402823466385289", 23},
         {0x1p-149f, false, "1401298464324817", -60},
     };

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "control/failure.h"
 
@@ -281,143 +282,302 @@ double divide(double a, double b) {
     return a / b;
 }
 
-DecimalDigits decimalDigits(float x) {
-    DecimalDigits d;
-    if (x == 0.0f) return d;
-    d.negative = x < 0.0f;
-    // Sixteen significant digits, correctly rounded from the exact binary
-    // value: "d.ddddddddddddddde+XX".
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(double{x}),
-                                      std::chars_format::scientific, 15);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t mark = text.find('e');
-    d.digits.assign(1, text[0]);
-    d.digits.append(text.substr(2, mark - 2));
-    int exponent = 0;
-    std::from_chars(text.data() + mark + (text[mark + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                    exponent);
-    d.exponent = exponent - 15;
-    while (d.digits.size() > 1 && d.digits.back() == '0') {
-        d.digits.pop_back();
-        ++d.exponent;
-    }
-    return d;
-}
-
-// Below one kept digit the first digit alone decides between the next power
-// of ten and zero; below none the result is zero.
-void keepDigits(DecimalDigits& d, int c) {
-    const int count = static_cast<int>(d.digits.size());
-    if (c >= count) return;
-    if (c <= 0) {
-        const bool roundsUp = c == 0 && d.digits[0] >= '5';
-        d.exponent += count;
-        d.digits.assign(1, roundsUp ? '1' : '0');
-        if (!roundsUp) d.exponent = 0;
-        return;
-    }
-    const bool roundsUp = d.digits[static_cast<std::size_t>(c)] >= '5';
-    d.digits.resize(static_cast<std::size_t>(c));
-    d.exponent += count - c;
-    if (roundsUp) {
-        while (!d.digits.empty() && d.digits.back() == '9') {
-            d.digits.pop_back();
-            ++d.exponent;
-        }
-        if (d.digits.empty()) {
-            d.digits.assign(1, '1');
-        } else {
-            ++d.digits.back();
-        }
-    }
-    while (d.digits.size() > 1 && d.digits.back() == '0') {
-        d.digits.pop_back();
-        ++d.exponent;
-    }
-}
-
 namespace {
 
-// The digit of d that stands for 10^power; "0" where d has none.
-char digitAt(const DecimalDigits& d, int power) {
-    const int count = static_cast<int>(d.digits.size());
-    const int index = d.exponent + count - 1 - power;
-    return (index >= 0 && index < count) ? d.digits[static_cast<std::size_t>(index)] : '0';
+// Unsigned 128-bit integers hold the exact decimal value of most floats.
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int maxDigits = 16;
+
+// The digits of a DecimalDigits in a fixed buffer, so that writing a number
+// makes no temporary texts.
+struct DigitBuffer {
+    char digits[maxDigits];  // digits[0..count)
+    int count = 0;           // 1..16
+    int exponent = 0;        // magnitude = digits * 10^exponent
+};
+
+constexpr std::uint64_t tenToThe16 = 10000000000000000ULL;
+
+// 5^p for p = 0..55, the powers whose product with a float's 24-bit
+// significand can fit in 128 bits.
+constexpr int maxFivePower = 55;
+constexpr auto powersOfFive = [] {
+    std::array<Wide, maxFivePower + 1> powers{};
+    Wide power = 1;
+    for (Wide& p : powers) {
+        p = power;
+        power *= 5;
+    }
+    return powers;
+}();
+
+// 10^k for k = 0..38, to count the digits of a 128-bit integer.
+constexpr auto widePowersOfTen = [] {
+    std::array<Wide, 39> powers{};
+    Wide power = 1;
+    for (Wide& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+int bitLength(Wide v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
 }
 
-// The exponent with its sign and at least two digits: "+07", "-08".
-std::string exponentText(int exponent) {
+// The number of decimal digits of a non-zero v.
+int decimalLength(Wide v) {
+    const int guess = (bitLength(v) * 1233) >> 12;  // floor(log10(2^bits))
+    return guess + (v >= widePowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Sets the digits of a whole number below 10^16 and drops its trailing zeros.
+void setDigits(DigitBuffer& d, std::uint64_t whole, int exponent) {
+    while (whole % 10 == 0) {
+        whole /= 10;
+        ++exponent;
+    }
+    char reversed[maxDigits];
+    int count = 0;
+    for (; whole != 0; whole /= 10) reversed[count++] = static_cast<char>('0' + whole % 10);
+    for (int i = 0; i < count; ++i) d.digits[i] = reversed[count - 1 - i];
+    d.count = count;
+    d.exponent = exponent;
+}
+
+// Sixteen digits correctly rounded by the general conversion, for the floats
+// whose exact value does not fit the integer arithmetic below.
+void roundedDigits(DigitBuffer& d, double magnitude) {
+    // "d.ddddddddddddddde+XX"
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                      std::chars_format::scientific, maxDigits - 1);
+    const char* mark = buffer + 2 + (maxDigits - 1);
+    std::uint64_t whole = static_cast<std::uint64_t>(buffer[0] - '0');
+    for (const char* p = buffer + 2; p < mark; ++p) {
+        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    int exponent = 0;
+    std::from_chars(mark + (mark[1] == '+' ? 2 : 1), result.ptr, exponent);
+    setDigits(d, whole, exponent - (maxDigits - 1));
+}
+
+// The exact magnitude of a non-zero x rounded to 16 significant digits, ties
+// to even. A float is m * 2^q with m below 2^24; for q < 0 its exact decimal
+// value is m * 5^-q * 10^q, a whole number times a power of ten that fits 128
+// bits for every float above about 5E-07. Dropping r of its digits divides it
+// by 10^r = 5^r * 2^r, which leaves m * 5^(-q-r) / 2^r: the rounding then
+// looks only at the r bits shifted out.
+void exactDigits(DigitBuffer& d, float x) {
+    // Infinities and NaNs are never stored (store raises Overflow); should one
+    // arrive, it is written as the largest float rather than converted blindly.
+    const double magnitude =
+        std::isfinite(x) ? std::fabs(double{x}) : double{std::numeric_limits<float>::max()};
+    int q = 0;
+    const double fraction = std::frexp(magnitude, &q);  // magnitude = fraction * 2^q
+    std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+    q -= 24;
+    while ((m & 1) == 0) {
+        m >>= 1;
+        ++q;
+    }
+    if (q >= 0) {
+        if (q < 40 && (m << q) < tenToThe16) {
+            setDigits(d, m << q, 0);
+        } else {
+            roundedDigits(d, magnitude);
+        }
+        return;
+    }
+    const int p = -q;
+    if (p > maxFivePower ||
+        bitLength(m) + bitLength(powersOfFive[static_cast<std::size_t>(p)]) > 128) {
+        roundedDigits(d, magnitude);
+        return;
+    }
+    const Wide exact = Wide{m} * powersOfFive[static_cast<std::size_t>(p)];
+    const int digitCount = decimalLength(exact);
+    if (digitCount <= maxDigits) {
+        setDigits(d, static_cast<std::uint64_t>(exact), q);
+        return;
+    }
+    const int r = digitCount - maxDigits;  // at most p: m * 5^p is below 10^8 * 10^p
+    const Wide scaled = Wide{m} * powersOfFive[static_cast<std::size_t>(p - r)];
+    std::uint64_t kept = static_cast<std::uint64_t>(scaled >> r);
+    const Wide rest = scaled & ((Wide{1} << r) - 1);
+    const Wide half = Wide{1} << (r - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    setDigits(d, kept, q + r);
+}
+
+// Keeps c significant digits, a half going up, of a digit text of `count`
+// digits; the text never grows.
+void keepIn(char* digits, int& count, int& exponent, int c) {
+    if (c >= count) return;
+    if (c <= 0) {
+        // Below one kept digit the first digit alone decides between the next
+        // power of ten and zero; below none the result is zero.
+        const bool roundsUp = c == 0 && digits[0] >= '5';
+        exponent = roundsUp ? exponent + count : 0;
+        digits[0] = roundsUp ? '1' : '0';
+        count = 1;
+        return;
+    }
+    const bool roundsUp = digits[c] >= '5';
+    exponent += count - c;
+    count = c;
+    if (roundsUp) {
+        while (count > 0 && digits[count - 1] == '9') {
+            --count;
+            ++exponent;
+        }
+        if (count == 0) {
+            digits[0] = '1';
+            count = 1;
+        } else {
+            ++digits[count - 1];
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0') {
+        --count;
+        ++exponent;
+    }
+}
+
+void keepIn(DigitBuffer& d, int c) {
+    keepIn(d.digits, d.count, d.exponent, c);
+}
+
+// The digit of d that stands for 10^power; "0" where d has none.
+char digitAt(const DigitBuffer& d, int power) {
+    const int index = d.exponent + d.count - 1 - power;
+    return (index >= 0 && index < d.count) ? d.digits[index] : '0';
+}
+
+// Writes the exponent with its sign and at least two digits ("+07", "-08")
+// and returns the end of what it wrote.
+char* putExponent(char* out, int exponent) {
+    *out++ = exponent < 0 ? '-' : '+';
     const int magnitude = exponent < 0 ? -exponent : exponent;
-    char buffer[16];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
-    std::string text(1, exponent < 0 ? '-' : '+');
-    if (magnitude < 10) text += '0';
-    return text.append(buffer, end);
+    if (magnitude < 10) *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
+}
+
+char* putZeros(char* out, int n) {
+    for (; n > 0; --n) *out++ = '0';
+    return out;
+}
+
+char* putDigits(char* out, const char* digits, int n) {
+    for (int i = 0; i < n; ++i) *out++ = digits[i];
+    return out;
 }
 
 }  // namespace
 
+DecimalDigits decimalDigits(float x) {
+    DecimalDigits d;
+    if (x == 0.0f) return d;
+    d.negative = x < 0.0f;
+    DigitBuffer buffer;
+    exactDigits(buffer, x);
+    d.digits.assign(buffer.digits, static_cast<std::size_t>(buffer.count));
+    d.exponent = buffer.exponent;
+    return d;
+}
+
+void keepDigits(DecimalDigits& d, int c) {
+    int count = static_cast<int>(d.digits.size());
+    keepIn(d.digits.data(), count, d.exponent, c);
+    d.digits.resize(static_cast<std::size_t>(count));
+}
+
 std::string formatNumber(float x) {
-    DecimalDigits d = decimalDigits(x);
-    keepDigits(d, 7);
-    const int n = static_cast<int>(d.digits.size());
+    DigitBuffer d;
+    if (x == 0.0f) {
+        d.digits[0] = '0';
+        d.count = 1;
+    } else {
+        exactDigits(d, x);
+    }
+    keepIn(d, 7);
+    const int n = d.count;
     const int e = d.exponent;
     const int k = e + n;
-    std::string body;
+    char text[24];
+    char* out = text;
+    *out++ = x < 0.0f ? '-' : ' ';
     if (e >= -7 && e <= 7 && k <= 7) {
         if (e >= 0) {
-            body = d.digits + std::string(static_cast<std::size_t>(e), '0');
+            out = putZeros(putDigits(out, d.digits, n), e);
         } else if (k >= 1) {
-            body.append(d.digits, 0, static_cast<std::size_t>(k));
-            body.push_back('.');
-            body.append(d.digits, static_cast<std::size_t>(k));
+            out = putDigits(out, d.digits, k);
+            *out++ = '.';
+            out = putDigits(out, d.digits + k, n - k);
         } else {
-            body.push_back('.');
-            body.append(static_cast<std::size_t>(-k), '0');
-            body.append(d.digits);
+            *out++ = '.';
+            out = putDigits(putZeros(out, -k), d.digits, n);
         }
     } else {
-        body.push_back(d.digits[0]);
+        *out++ = d.digits[0];
         if (n > 1) {
-            body.push_back('.');
-            body.append(d.digits, 1);
+            *out++ = '.';
+            out = putDigits(out, d.digits + 1, n - 1);
         }
-        body.push_back('E');
-        body.append(exponentText(k - 1));
+        *out++ = 'E';
+        out = putExponent(out, k - 1);
     }
-    return (x < 0.0f ? "-" : " ") + body + " ";
+    *out++ = ' ';
+    return std::string(text, out);
 }
 
 // Only the picture "###.###" is in use: three places before the point and
 // three after, seven characters wide.
 std::string formatPicture(std::string_view /*picture*/, float x) {
-    DecimalDigits d = decimalDigits(x);
-    // Three decimals are e + n + 3 significant digits; fewer than none is zero.
-    keepDigits(d, d.exponent + static_cast<int>(d.digits.size()) + 3);
-    const bool zero = d.digits == "0";
-    const int m = zero ? 0 : std::max(0, d.exponent + static_cast<int>(d.digits.size()));
-    const int s = x < 0.0f ? 1 : 0;
-    const std::string sign = s ? "-" : "";
-
-    std::string whole;
-    for (int power = m - 1; power >= 0; --power) whole += digitAt(d, power);
-    const std::string decimals{digitAt(d, -1), digitAt(d, -2), digitAt(d, -3)};
-
-    if (m + s <= 3) {
-        if (m >= 1)
-            return std::string(static_cast<std::size_t>(3 - m - s), ' ') + sign + whole + "." +
-                   decimals;
-        return std::string(static_cast<std::size_t>(2 - s), ' ') + sign + "0." + decimals;
+    DigitBuffer d;
+    if (x == 0.0f) {
+        d.digits[0] = '0';
+        d.count = 1;
+    } else {
+        exactDigits(d, x);
     }
-    if (m + s <= 7) return "%" + sign + whole + "." + decimals;
+    // Three decimals are e + n + 3 significant digits; fewer than none is zero.
+    keepIn(d, d.exponent + d.count + 3);
+    const bool zero = d.count == 1 && d.digits[0] == '0';
+    const int m = zero ? 0 : std::max(0, d.exponent + d.count);
+    const int s = x < 0.0f ? 1 : 0;
+
+    char text[24];
+    char* out = text;
+    if (m + s <= 7) {
+        if (m + s > 3) {
+            *out++ = '%';
+        } else {
+            for (int blanks = (m >= 1 ? 3 - m : 2) - s; blanks > 0; --blanks) *out++ = ' ';
+        }
+        if (s) *out++ = '-';
+        if (m == 0) *out++ = '0';
+        for (int power = m - 1; power >= 0; --power) *out++ = digitAt(d, power);
+        *out++ = '.';
+        for (int power = -1; power >= -3; --power) *out++ = digitAt(d, power);
+        return std::string(text, out);
+    }
 
     // Five significant digits as "dd.ddd" with the exponent of that mantissa.
-    keepDigits(d, 5);
-    const int top = d.exponent + static_cast<int>(d.digits.size()) - 1;  // power of the first digit
-    const std::string mantissa{digitAt(d, top),     digitAt(d, top - 1), '.',
-                               digitAt(d, top - 2), digitAt(d, top - 3), digitAt(d, top - 4)};
-    return std::string("%") + (s ? "-" : " ") + mantissa + "E" + exponentText(top - 1);
+    keepIn(d, 5);
+    const int top = d.exponent + d.count - 1;  // power of the first digit
+    *out++ = '%';
+    *out++ = s ? '-' : ' ';
+    *out++ = digitAt(d, top);
+    *out++ = digitAt(d, top - 1);
+    *out++ = '.';
+    for (int power = top - 2; power >= top - 4; --power) *out++ = digitAt(d, power);
+    *out++ = 'E';
+    out = putExponent(out, top - 1);
+    return std::string(text, out);
 }
 
 }  // namespace tt
