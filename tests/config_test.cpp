@@ -1,12 +1,13 @@
 // TOSSTIME.CFG: what start-up reads from the current directory and what the
 // setup dialog writes into the Wildmail directory.
+#include "files/config.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "files/channels.h"
-#include "files/config.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -17,7 +18,7 @@ using tt::testing::writeFile;
 
 // Runs each test in a fresh directory of its own.
 class ConfigFile : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-config-"));
         tt::config = {};

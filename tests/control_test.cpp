@@ -16,14 +16,14 @@
 namespace {
 
 using tt::console;
+using tt::testing::installTestBackend;
 using tt::testing::keyboard;
 using tt::testing::padded;
 using tt::testing::rowText;
-using tt::testing::installTestBackend;
 using tt::testing::typeBytes;
 
 class Control : public tt::testing::ConsoleFixture {
-protected:
+   protected:
     void SetUp() override {
         ConsoleFixture::SetUp();
         tt::config = {"C:\\WC30\\WM\\", "WM.LOG"};
@@ -115,10 +115,8 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
         int expectedCalls;
         int expectedStatus;  // -1: the step succeeded
     } cases[] = {
-        {tt::FailureCode::PermissionDenied, 2, 3, -1},
-        {tt::FailureCode::DiskNotReady, 4, 5, -1},
-        {tt::FailureCode::DeviceIOError, 1000, 5, 255},
-        {tt::FailureCode::Overflow, 1000, 1, 255},
+        {tt::FailureCode::PermissionDenied, 2, 3, -1},  {tt::FailureCode::DiskNotReady, 4, 5, -1},
+        {tt::FailureCode::DeviceIOError, 1000, 5, 255}, {tt::FailureCode::Overflow, 1000, 1, 255},
         {tt::FailureCode::PathNotFound, 1000, 1, 255},
     };
     for (const Case& c : cases) {
@@ -167,7 +165,8 @@ TEST_F(Control, KeyWaitOnATerminalWaitsForOneKey) {
         status = end.status;
     }
     EXPECT_EQ(status, 255);
-    EXPECT_EQ(rowText(2), padded("Disk-media error in line 0 of module TOSSTIME at address 0004:0003"));
+    EXPECT_EQ(rowText(2),
+              padded("Disk-media error in line 0 of module TOSSTIME at address 0004:0003"));
     EXPECT_EQ(rowText(3), padded(""));
     EXPECT_EQ(rowText(4), padded("Hit any key to return to system"));
     EXPECT_TRUE(keyboard.keys.empty());

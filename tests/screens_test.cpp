@@ -1,11 +1,12 @@
 // The fixed screens cell by cell: the banner's box, the centred header and
 // the menu with the configured directory laid out by the fit rule.
+#include "console/screens.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
-#include "console/screens.h"
 #include "console_fixture.h"
 #include "files/config.h"
 
@@ -16,7 +17,7 @@ using tt::testing::padded;
 using tt::testing::rowText;
 
 class Screens : public tt::testing::ConsoleFixture {
-protected:
+   protected:
     void TearDown() override {
         tt::config = {};
         ConsoleFixture::TearDown();
@@ -79,9 +80,10 @@ TEST_F(Screens, HeaderCentresTitleAndVersionWithHalvesToEven) {
 TEST_F(Screens, MenuShowsTheItemsAndTheDirectory) {
     tt::config.dirPath = "C:\\WC30\\WM\\";
     tt::showMenu();
-    EXPECT_EQ(rowText(6), padded(std::string(14, ' ') + "1.  Revise the TOSSTIME.CFG configuration file"));
-    EXPECT_EQ(rowText(8),
-              padded(std::string(14, ' ') + "2.  Analyze the Wildmail log file and display results"));
+    EXPECT_EQ(rowText(6),
+              padded(std::string(14, ' ') + "1.  Revise the TOSSTIME.CFG configuration file"));
+    EXPECT_EQ(rowText(8), padded(std::string(14, ' ') +
+                                 "2.  Analyze the Wildmail log file and display results"));
     EXPECT_EQ(rowText(9), padded(std::string(18, ' ') + "on the screen only."));
     EXPECT_EQ(rowText(11),
               padded(std::string(14, ' ') + "3.  Analyze the Wildmail log file and save results"));
@@ -107,7 +109,7 @@ TEST_F(Screens, MenuShowsTheItemsAndTheDirectory) {
 TEST_F(Screens, MenuDirectoryFollowsTheFitRule) {
     struct Case {
         int length;
-        int row;      // where the directory starts
+        int row;  // where the directory starts
         int column;
     } cases[] = {{43, 12, 38}, {44, 13, 1}, {0, 12, 38}};
     for (const Case& c : cases) {

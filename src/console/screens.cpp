@@ -35,12 +35,8 @@ std::string boxLine(std::string_view text) {
 
 // The seven credit lines: who the program comes from and how to reach them.
 constexpr std::string_view credits[] = {
-    "The TOSSTIME Project Team",
-    "The Example Mail Exchange BBS",
-    "P.O. Box 0000",
-    "Anytown, ST 00000-0000",
-    "Voice: (555) 555-0100",
-    "BBS: (555) 555-0199",
+    "The TOSSTIME Project Team", "The Example Mail Exchange BBS", "P.O. Box 0000",
+    "Anytown, ST 00000-0000",    "Voice: (555) 555-0100",         "BBS: (555) 555-0199",
     "Fido: 1:999/999",
 };
 
@@ -76,7 +72,8 @@ void showBanner() {
     printLine(blank);
     printLine(boxLine(std::string(26, ' ') + "by"));
     printLine(blank);
-    for (std::string_view credit : credits) printLine(boxLine(std::string(15, ' ') + std::string(credit)));
+    for (std::string_view credit : credits)
+        printLine(boxLine(std::string(15, ' ') + std::string(credit)));
     printLine(blank);
     printLine(boxLine("  Times every tossing run of your FidoNet mail and"));
     printLine(blank);

@@ -3,11 +3,12 @@
 
 namespace tt {
 
-// The boxed title banner in yellow on red, ending with its pause; leaves the
-// cursor on row 24.
+// The boxed title banner in bright white on red, ending with its pause;
+// leaves the cursor on row 24.
 void showBanner();
 
-// The centred program title on the row the cursor stands on.
+// The program's title and version centred on rows 2 and 3, in the caller's
+// colours; leaves the cursor on row 4.
 void showHeader();
 
 // The menu in yellow on green; leaves colour 11 on 2 set.

@@ -34,7 +34,9 @@ void operatorBreak() {
     endProgram(0);
 }
 
-void signalEnd() { endProgram(128 + static_cast<int>(endSignal)); }
+void signalEnd() {
+    endProgram(128 + static_cast<int>(endSignal));
+}
 
 void keyWait() {
     if (!backend.interactive) return;

@@ -9,7 +9,7 @@ enum class RunMode {
     SavingResults = 2,  // an analysis that also appends to TOSSTIME.LOG on channel 2
 };
 
-extern RunMode runMode;  // changed only by the menu loop
-extern float menuChoice; // the last accepted menu answer, 1..4; 0 before the first
+extern RunMode runMode;   // changed only by the menu loop
+extern float menuChoice;  // the last accepted menu answer, 1..4; 0 before the first
 
 }  // namespace tt

@@ -19,15 +19,15 @@ namespace tt {
 namespace {
 
 struct TrapState {
-    int failureNumber = 0;    // the failure being handled, 0 when none
-    Step failedStep{};        // the step to be executed again
-    bool active = false;      // true while the trap handles a failure
+    int failureNumber = 0;  // the failure being handled, 0 when none
+    Step failedStep{};      // the step to be executed again
+    bool active = false;    // true while the trap handles a failure
 };
 
 TrapState trap;
 
-constexpr int maxTries = 5;       // tries of a step whose failure can go away
-constexpr int retryPause = 400;   // pauseLoop count between two tries (~0.2 s)
+constexpr int maxTries = 5;      // tries of a step whose failure can go away
+constexpr int retryPause = 400;  // pauseLoop count between two tries (~0.2 s)
 
 bool canGoAway(FailureCode code) {
     return code == FailureCode::PermissionDenied || code == FailureCode::DiskNotReady ||
@@ -53,9 +53,13 @@ bool savingConfig(Step step) {
 
 }  // namespace
 
-bool trapActive() { return trap.active; }
+bool trapActive() {
+    return trap.active;
+}
 
-void switchTrapOff() { release(); }
+void switchTrapOff() {
+    release();
+}
 
 void errorTrap(Step step, FailureCode code, int tries) {
     if (trap.active) failureReport(code, step);
@@ -65,9 +69,8 @@ void errorTrap(Step step, FailureCode code, int tries) {
 
     // A missing file: the configuration is written anew. A configuration
     // file without its second field counts as missing.
-    bool missingConfig =
-        code == FailureCode::InputPastEnd &&
-        (step == Step::ConfigReadDir || step == Step::ConfigReadLog);
+    bool missingConfig = code == FailureCode::InputPastEnd &&
+                         (step == Step::ConfigReadDir || step == Step::ConfigReadLog);
     if (missingConfig) {
         // The short file still holds channel 1; the new file is most often
         // written over it, in the directory the program was started from.

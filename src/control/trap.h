@@ -17,27 +17,27 @@ namespace tt {
 // printed as "00SS:00NN".
 enum class Step : std::uint16_t {
     // program control
-    MenuAnswer = 0x0101,      // the numeric value of the menu answer
-    OpenResults = 0x0102,     // TOSSTIME.LOG opened for appending on channel 2
-    CloseChannels = 0x0103,   // every channel closed after an analysis
+    MenuAnswer = 0x0101,     // the numeric value of the menu answer
+    OpenResults = 0x0102,    // TOSSTIME.LOG opened for appending on channel 2
+    CloseChannels = 0x0103,  // every channel closed after an analysis
     // text console and numbers
-    Console = 0x0201,         // a screen operation
+    Console = 0x0201,  // a screen operation
     // files and configuration
-    ConfigOpen = 0x0301,      // TOSSTIME.CFG opened at start-up
-    ConfigReadDir = 0x0302,   // its first field
-    ConfigReadLog = 0x0303,   // its second field
+    ConfigOpen = 0x0301,     // TOSSTIME.CFG opened at start-up
+    ConfigReadDir = 0x0302,  // its first field
+    ConfigReadLog = 0x0303,  // its second field
     ConfigClose = 0x0304,
-    ConfigCreate = 0x0305,    // the setup dialog creates TOSSTIME.CFG in dirPath
-    ConfigWrite = 0x0306,     // one of its lines
-    ConfigFinish = 0x0307,    // its close
+    ConfigCreate = 0x0305,  // the setup dialog creates TOSSTIME.CFG in dirPath
+    ConfigWrite = 0x0306,   // one of its lines
+    ConfigFinish = 0x0307,  // its close
     // log analysis
-    LogOpen = 0x0401,         // the Wildmail log opened on channel 1
-    LogTest = 0x0402,         // an end-of-data test
-    LogRead = 0x0403,         // one field read
-    ReportCompute = 0x0404,   // one computation of the time arithmetic
-    ReportFileLine = 0x0405,  // one line written to TOSSTIME.LOG
-    ReportScreenLine = 0x0406,// one line written to the screen
-    LogCount = 0x0407,        // the count of a toss or imported-mail field
+    LogOpen = 0x0401,           // the Wildmail log opened on channel 1
+    LogTest = 0x0402,           // an end-of-data test
+    LogRead = 0x0403,           // one field read
+    ReportCompute = 0x0404,     // one computation of the time arithmetic
+    ReportFileLine = 0x0405,    // one line written to TOSSTIME.LOG
+    ReportScreenLine = 0x0406,  // one line written to the screen
+    LogCount = 0x0407,          // the count of a toss or imported-mail field
 };
 
 // Thrown by an ending that returns to the menu; caught only by the menu loop.

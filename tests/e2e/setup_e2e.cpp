@@ -186,7 +186,8 @@ TEST(SetupEndToEnd, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
     answer(t, "What is the c-o-m-p-l-e-t-e name", "WM.LOG");
     answer(t, "the correct log file name", "y");
     ASSERT_TRUE(waitForText(t, "Hit any key to return to system")) << screenText(t);
-    EXPECT_TRUE(rowText(t, 3).starts_with("Path not found in line 0 of module TOSSTIME at address "))
+    EXPECT_TRUE(
+        rowText(t, 3).starts_with("Path not found in line 0 of module TOSSTIME at address "))
         << screenText(t);
     waitQuiet(t, 300);
     send(t, " ");
@@ -198,11 +199,11 @@ TEST(SetupEndToEnd, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
 // end of the input then ends the program as the break does).
 struct Ending {
     const char* name;
-    const char* config;       // TOSSTIME.CFG, or nullptr for the demo's own
+    const char* config;  // TOSSTIME.CFG, or nullptr for the demo's own
     const char* keys;
-    const char* expected;     // on the last screen
-    bool resultsDirectory;    // TOSSTIME.LOG is a directory
-    bool resultsOnFullDisk;   // TOSSTIME.LOG leads to a device that is always full
+    const char* expected;    // on the last screen
+    bool resultsDirectory;   // TOSSTIME.LOG is a directory
+    bool resultsOnFullDisk;  // TOSSTIME.LOG leads to a device that is always full
 };
 
 TEST(SetupEndToEnd, EveryEndingComesToAnEnd) {
@@ -213,8 +214,8 @@ TEST(SetupEndToEnd, EveryEndingComesToAnEnd) {
          "Path not found: TOSSTIME.CFG cannot be written in C:\\NOWHERE\\", false, false},
         {"item 1 onto another drive", nullptr, "1\rQ\r\\WC30\ry\rWM.LOG\ry\r",
          "Device unavailable: TOSSTIME.CFG cannot be written in Q:\\WC30\\", false, false},
-        {"item 1, the message then the drive again", nullptr,
-         "1\rC\r\\NOWHERE\ry\rWM.LOG\ry\r\r", driveQuestion, false, false},
+        {"item 1, the message then the drive again", nullptr, "1\rC\r\\NOWHERE\ry\rWM.LOG\ry\r\r",
+         driveQuestion, false, false},
         {"empty log name", "C:\\WC30\\WM\\\r\n\r\n", "2\r",
          "Bad file name or number: the Wildmail log file  cannot be read.", false, false},
         {"log in a missing directory", "C:\\WC30\\WM\\\r\nNOWHERE\\WM.LOG\r\n", "2\r",
