@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "control/program.h"
@@ -78,6 +79,16 @@ Cell currentBlank() {
     return cell;
 }
 
+// Blanks in the current colours over `count` cells. The cell is copied as
+// one 32-bit word so the loop becomes a few wide stores.
+void fillBlank(Cell* first, int count) {
+    static_assert(sizeof(Cell) == sizeof(std::uint32_t));
+    const Cell blank = currentBlank();
+    std::uint32_t word;
+    std::memcpy(&word, &blank, sizeof word);
+    for (int i = 0; i < count; ++i) std::memcpy(static_cast<void*>(first + i), &word, sizeof word);
+}
+
 void putCell(int row, int column, unsigned char ch) {
     if (row < 1 || row > screenRows || column < 1 || column > screenColumns) return;
     Cell cell = currentBlank();
@@ -102,7 +113,7 @@ void scrollUp() {
     // Row 25 stays where it is on the screen: it moves down with the window,
     // and the row it leaves becomes the new, blank row 24.
     std::copy_n(rows[screenRows - 1], screenColumns, rows[screenRows]);
-    std::fill_n(rows[scrollBottom], screenColumns, currentBlank());
+    fillBlank(rows[scrollBottom], screenColumns);
     console.cells = rows + 1;
     touch();
 }
@@ -130,7 +141,7 @@ bool isTabStop(int column) {
 }
 
 void drawKeyLabels() {
-    std::fill_n(&console.cells[keyLineRow - 1][0], screenColumns, currentBlank());
+    fillBlank(console.cells[keyLineRow - 1], screenColumns);
     for (int key = 1; key <= 10; ++key) {
         int column = 1 + (key - 1) * 8;
         if (key == 10) {
@@ -144,7 +155,7 @@ void drawKeyLabels() {
 }
 
 void blankKeyLine() {
-    std::fill_n(&console.cells[keyLineRow - 1][0], screenColumns, currentBlank());
+    fillBlank(console.cells[keyLineRow - 1], screenColumns);
     touch();
 }
 
@@ -600,7 +611,7 @@ void locate(int row, int column) {
 }
 
 void clearScreen() {
-    std::fill_n(&console.cells[0][0], screenColumns * scrollBottom, currentBlank());
+    fillBlank(console.cells[0], screenColumns * scrollBottom);
     if (console.keyLineShown) {
         drawKeyLabels();
     } else {
