@@ -136,6 +136,50 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
     }
 }
 
+TEST_F(Control, FailuresThatStayGetTheEndingOfTheirStep) {
+    struct Case {
+        tt::Step step;
+        tt::FailureCode code;
+        int expectedCalls;
+        const char* message;  // the line shown before the Enter prompt
+    } cases[] = {
+        {tt::Step::LogOpen, tt::FailureCode::DiskNotReady, 5,
+         "Disk not ready: the Wildmail log file WM.LOG cannot be read."},
+        {tt::Step::OpenResults, tt::FailureCode::PermissionDenied, 5,
+         "Permission denied: TOSSTIME.LOG cannot be opened for appending."},
+        {tt::Step::ReportFileLine, tt::FailureCode::DiskFull, 1,
+         "Disk full: the results could not all be saved to TOSSTIME.LOG."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        tt::resetConsole();
+        installTestBackend();
+        typeBytes("\r");
+        Flaky step{c.code, 1000};
+        bool backToMenu = false;
+        try {
+            tt::runStep(c.step, [&] { step(); });
+        } catch (const tt::BackToMenu&) {
+            backToMenu = true;
+        }
+        EXPECT_TRUE(backToMenu);
+        EXPECT_EQ(step.calls, c.expectedCalls);
+        EXPECT_EQ(rowText(1), padded(c.message));
+        EXPECT_EQ(rowText(2), padded("Press the ENTER key to return to the menu "));
+        EXPECT_TRUE(keyboard.keys.empty());  // the Enter was waited for
+        EXPECT_FALSE(tt::trapActive());
+    }
+
+    // The close of TOSSTIME.LOG: the message once, then the close again.
+    tt::resetConsole();
+    installTestBackend();
+    typeBytes("\r");
+    Flaky close{tt::FailureCode::DiskFull, 1};
+    tt::runStep(tt::Step::CloseChannels, [&] { close(); });
+    EXPECT_EQ(close.calls, 2);
+    EXPECT_EQ(rowText(1), padded("Disk full: the results could not all be saved to TOSSTIME.LOG."));
+}
+
 TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
     tt::setColor(14, 4);
     tt::clearScreen();
