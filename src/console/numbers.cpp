@@ -476,6 +476,18 @@ char* putDigits(char* out, const char* digits, int n) {
     return out;
 }
 
+// The 16 digits both text forms start from: "0" for zero.
+DigitBuffer formDigits(float x) {
+    DigitBuffer d;
+    if (x == 0.0f) {
+        d.digits[0] = '0';
+        d.count = 1;
+    } else {
+        exactDigits(d, x);
+    }
+    return d;
+}
+
 }  // namespace
 
 DecimalDigits decimalDigits(float x) {
@@ -496,13 +508,7 @@ void keepDigits(DecimalDigits& d, int c) {
 }
 
 std::string formatNumber(float x) {
-    DigitBuffer d;
-    if (x == 0.0f) {
-        d.digits[0] = '0';
-        d.count = 1;
-    } else {
-        exactDigits(d, x);
-    }
+    DigitBuffer d = formDigits(x);
     keepIn(d, 7);
     const int n = d.count;
     const int e = d.exponent;
@@ -537,13 +543,7 @@ std::string formatNumber(float x) {
 // Only the picture "###.###" is in use: three places before the point and
 // three after, seven characters wide.
 std::string formatPicture(std::string_view /*picture*/, float x) {
-    DigitBuffer d;
-    if (x == 0.0f) {
-        d.digits[0] = '0';
-        d.count = 1;
-    } else {
-        exactDigits(d, x);
-    }
+    DigitBuffer d = formDigits(x);
     // Three decimals are e + n + 3 significant digits; fewer than none is zero.
     keepIn(d, d.exponent + d.count + 3);
     const bool zero = d.count == 1 && d.digits[0] == '0';
