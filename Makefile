@@ -4,9 +4,11 @@
 
 JOBS ?= 2
 BUILD ?= build
+WINBUILD ?= build-windows
 FUZZ_RUNS ?= 20000
 
 .PHONY: all deps build run test test-unit test-sanitize test-fuzz bench clean
+.PHONY: windows package-windows test-windows
 
 all: build
 
@@ -37,8 +39,28 @@ test-fuzz: deps
 	cmake --build $(BUILD)-fuzz -j$(JOBS)
 	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_RUNS)
 
+# The Windows console program, cross-built with mingw-w64: build-windows/tosstime.exe,
+# a zip with it, the README and the demo directory, and its tests under Wine.
+windows: deps
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSSTIME_WERROR=ON
+	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime
+
+package-windows: windows
+	rm -rf $(WINBUILD)/package && mkdir -p $(WINBUILD)/package/tosstime
+	cp $(WINBUILD)/tosstime.exe README.md $(WINBUILD)/package/tosstime/
+	cp -r demo $(WINBUILD)/package/tosstime/demo
+	rm -f $(WINBUILD)/package/tosstime/demo/TOSSTIME.LOG
+	cd $(WINBUILD)/package && cmake -E tar cf ../tosstime-windows.zip --format=zip tosstime
+	@echo "$(WINBUILD)/tosstime-windows.zip"
+
+test-windows: build windows
+	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime_tests
+	scripts/test-windows $(BUILD) $(WINBUILD)
+
 bench: build
 	for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(WINBUILD)
