@@ -1,0 +1,366 @@
+// The host file system on Windows: drive letters are the real drives, each
+// with the current directory Windows keeps for it, the files the program
+// writes are locked through their share mode, and the system's error codes
+// are turned into a HostStatus in one place. Names are code page 437 bytes
+// in the program and UTF-16 for the system; the system's own table for code
+// page 437 converts between them.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/host.h"
+
+namespace tt {
+
+namespace {
+
+constexpr UINT namePage = 437;
+
+// The one translation of the system's error codes.
+HostStatus statusOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return HostStatus::NotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return HostStatus::NoPath;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return HostStatus::NoHandles;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_SHARING_BUFFER_EXCEEDED:
+        case ERROR_DRIVE_LOCKED:
+        case ERROR_BUSY:
+        case ERROR_USER_MAPPED_FILE:
+            return HostStatus::Locked;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_INVALID_ACCESS:
+        case ERROR_CURRENT_DIRECTORY:
+        case ERROR_DELETE_PENDING:
+        case ERROR_CANT_ACCESS_FILE:
+            return HostStatus::AccessDenied;
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL:
+        case ERROR_FILE_TOO_LARGE:
+            return HostStatus::DiskFull;
+        case ERROR_CANNOT_MAKE:
+            return HostStatus::DirectoryFull;
+        case ERROR_NOT_READY:
+        case ERROR_NO_MEDIA_IN_DRIVE:
+            return HostStatus::NotReady;
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_UNIT:
+        case ERROR_DEV_NOT_EXIST:
+            return HostStatus::NoDrive;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_INVALID_PARAMETER:
+            return HostStatus::BadName;
+        default:
+            return HostStatus::DeviceError;
+    }
+}
+
+HostStatus lastStatus() {
+    return statusOf(GetLastError());
+}
+
+HANDLE handleOf(HostFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+// The system's form of a host path. A drive's root alone ("C:") means the
+// root, not that drive's current directory, as the roots handed out by
+// hostDriveDirectory are meant.
+std::wstring widePath(const std::string& path) {
+    std::string whole = path;
+    if (whole.size() == 2 && whole[1] == ':') whole += '\\';
+    std::wstring wide;
+    if (!whole.empty()) {
+        const int size = MultiByteToWideChar(namePage, 0, whole.data(),
+                                             static_cast<int>(whole.size()), nullptr, 0);
+        wide.resize(static_cast<std::size_t>(size));
+        MultiByteToWideChar(namePage, 0, whole.data(), static_cast<int>(whole.size()), wide.data(),
+                            size);
+    }
+    for (wchar_t& c : wide) {
+        if (c == L'/') c = L'\\';
+    }
+    return wide;
+}
+
+// The code page 437 form of a name the system gave; false when a character
+// of it has none (such a name cannot be typed in the program).
+bool narrowName(const wchar_t* wide, int length, std::string& narrow) {
+    narrow.clear();
+    if (length == 0) return true;
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(namePage, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
+                                         nullptr, &lost);
+    if (size <= 0 || lost) return false;
+    narrow.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(namePage, WC_NO_BEST_FIT_CHARS, wide, length, narrow.data(), size, nullptr,
+                        &lost);
+    return lost == FALSE;
+}
+
+bool onDisk(HANDLE handle) {
+    return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// The position of the file, to be put back after a read or cut elsewhere.
+bool currentPosition(HANDLE handle, LARGE_INTEGER& position) {
+    LARGE_INTEGER zero{};
+    return SetFilePointerEx(handle, zero, &position, FILE_CURRENT) != 0;
+}
+
+bool moveTo(HANDLE handle, std::int64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+HostStatus identityOf(HANDLE handle, HostFileId& id) {
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        // A device has no file index: all handles of one kind of device are
+        // taken as the same file, as the names of one device are on Linux.
+        id = {~std::uint64_t{0}, type};
+        return HostStatus::Ok;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info) == 0) return lastStatus();
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return HostStatus::Ok;
+}
+
+}  // namespace
+
+HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
+    file = noHostFile;
+    DWORD access = GENERIC_READ;
+    // Reading lets others read and write; a written file may be read by
+    // others but neither written nor opened for writing while it is open.
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+        case HostOpen::Read:
+            break;
+        case HostOpen::Write:
+            access = GENERIC_WRITE;
+            share = FILE_SHARE_READ;
+            disposition = OPEN_ALWAYS;
+            break;
+        case HostOpen::ReadWrite:
+            access = GENERIC_READ | GENERIC_WRITE;
+            share = FILE_SHARE_READ;
+            disposition = OPEN_ALWAYS;
+            break;
+    }
+    const std::wstring wide = widePath(path);
+    HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastStatus();
+    const DWORD type = GetFileType(handle);
+    HostStatus refusal = HostStatus::Ok;
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        refusal = lastStatus();
+    } else if (mode == HostOpen::Read && type != FILE_TYPE_DISK) {
+        // Pipes and devices may never end or never answer.
+        refusal = HostStatus::NotRegular;
+    } else if (mode != HostOpen::Read && type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+        refusal = HostStatus::NotRegular;
+    }
+    if (refusal != HostStatus::Ok) {
+        CloseHandle(handle);
+        return refusal;
+    }
+    file = reinterpret_cast<HostFile>(handle);
+    return HostStatus::Ok;
+}
+
+HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
+    DWORD n = 0;
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    const BOOL done = ReadFile(handleOf(file), data, wanted, &n, nullptr);
+    got = n;
+    if (done != 0) return HostStatus::Ok;
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return HostStatus::Ok;
+    return statusOf(error);
+}
+
+HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_t size,
+                      std::size_t& got) {
+    got = 0;
+    HANDLE handle = handleOf(file);
+    LARGE_INTEGER before;
+    if (!currentPosition(handle, before)) return lastStatus();
+    if (!moveTo(handle, offset)) return lastStatus();
+    HostStatus status = HostStatus::Ok;
+    while (got < size) {
+        std::size_t n = 0;
+        status = hostRead(file, static_cast<char*>(data) + got, size - got, n);
+        if (status != HostStatus::Ok || n == 0) break;
+        got += n;
+    }
+    if (!moveTo(handle, before.QuadPart) && status == HostStatus::Ok) status = lastStatus();
+    return status;
+}
+
+HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::size_t& written) {
+    DWORD n = 0;
+    const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    const BOOL done = WriteFile(handleOf(file), data, wanted, &n, nullptr);
+    written = n;
+    return done != 0 ? HostStatus::Ok : lastStatus();
+}
+
+HostStatus hostTruncate(HostFile file) {
+    HANDLE handle = handleOf(file);
+    // A device has no length to cut.
+    if (!onDisk(handle)) return HostStatus::Ok;
+    LARGE_INTEGER before;
+    if (!currentPosition(handle, before)) return lastStatus();
+    if (!moveTo(handle, 0) || SetEndOfFile(handle) == 0) {
+        const HostStatus status = lastStatus();
+        moveTo(handle, before.QuadPart);
+        return status;
+    }
+    return moveTo(handle, before.QuadPart) ? HostStatus::Ok : lastStatus();
+}
+
+HostStatus hostSize(HostFile file, std::int64_t& size) {
+    size = 0;
+    HANDLE handle = handleOf(file);
+    if (!onDisk(handle)) return HostStatus::Ok;
+    LARGE_INTEGER length;
+    if (GetFileSizeEx(handle, &length) == 0) return lastStatus();
+    size = length.QuadPart;
+    return HostStatus::Ok;
+}
+
+HostStatus hostSeek(HostFile file, std::int64_t offset) {
+    HANDLE handle = handleOf(file);
+    if (!onDisk(handle)) return HostStatus::Ok;
+    return moveTo(handle, offset) ? HostStatus::Ok : lastStatus();
+}
+
+HostStatus hostClose(HostFile file) {
+    return CloseHandle(handleOf(file)) != 0 ? HostStatus::Ok : lastStatus();
+}
+
+HostStatus hostIdentity(HostFile file, HostFileId& id) {
+    return identityOf(handleOf(file), id);
+}
+
+HostStatus hostIdentity(const std::string& path, HostFileId& id) {
+    const std::wstring wide = widePath(path);
+    // No access asked for, every sharing allowed, and directories too: only
+    // the identity is read, whoever holds the file.
+    HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastStatus();
+    const HostStatus status = identityOf(handle, id);
+    CloseHandle(handle);
+    return status;
+}
+
+bool hostIsDirectory(const std::string& path) {
+    const std::wstring wide = widePath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool hostListDirectory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    std::wstring pattern = widePath(path);
+    if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        // The root of an empty drive has not even "." in it.
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    std::string name;
+    do {
+        const std::wstring_view entry(found.cFileName);
+        if (entry == L"." || entry == L"..") continue;
+        if (narrowName(entry.data(), static_cast<int>(entry.size()), name)) names.push_back(name);
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return true;
+}
+
+char hostCurrentDrive() {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
+    if (length >= 2 && length <= MAX_PATH && directory[1] == L':') {
+        const wchar_t letter = directory[0];
+        if (letter >= L'a' && letter <= L'z') return static_cast<char>(letter - L'a' + 'A');
+        if (letter >= L'A' && letter <= L'Z') return static_cast<char>(letter);
+    }
+    // A current directory without a drive letter (a network path): drive C
+    // stands in, as it does on a host with a single root.
+    return 'C';
+}
+
+HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::string>& parts) {
+    root.clear();
+    parts.clear();
+    if (drive < 'A' || drive > 'Z') return HostStatus::NoDrive;
+    if ((GetLogicalDrives() & (DWORD{1} << (drive - 'A'))) == 0) return HostStatus::NoDrive;
+    const wchar_t rootPath[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(rootPath) == DRIVE_NO_ROOT_DIR) return HostStatus::NoDrive;
+
+    // "X:" alone is that drive's current directory, as Windows keeps it for
+    // each drive.
+    const wchar_t drivePath[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    std::wstring full(MAX_PATH + 1, L'\0');
+    DWORD length =
+        GetFullPathNameW(drivePath, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length + 1);
+        length = GetFullPathNameW(drivePath, static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size() || length < 2 || full[1] != L':') {
+        return HostStatus::DeviceError;
+    }
+    full.resize(length);
+    std::string narrow;
+    if (!narrowName(full.data(), static_cast<int>(full.size()), narrow)) {
+        // A directory whose name has no code page 437 form is reached by its
+        // short name, where the disk keeps one.
+        std::wstring shortName(full.size() + 1, L'\0');
+        const DWORD shortLength =
+            GetShortPathNameW(full.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+        if (shortLength == 0 || shortLength >= shortName.size() ||
+            !narrowName(shortName.data(), static_cast<int>(shortLength), narrow)) {
+            return HostStatus::DeviceError;
+        }
+    }
+    root = std::string{drive, ':'};
+    std::size_t at = 2;
+    while (at < narrow.size()) {
+        std::size_t end = narrow.find('\\', at);
+        if (end == std::string::npos) end = narrow.size();
+        if (end > at) parts.push_back(narrow.substr(at, end - at));
+        at = end + 1;
+    }
+    return HostStatus::Ok;
+}
+
+}  // namespace tt
