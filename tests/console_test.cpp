@@ -836,6 +836,7 @@ TEST_F(ConsoleBreak, CheckBreakWithNothingPendingReturns) {
 }
 
 TEST_F(ConsoleBreak, PauseGrowsWithTheCountAndPresentsFirst) {
+    backend.interactive = true;
     pauseLoop(1000);
     long forThousand = keyboard.sleptMicroseconds;
     EXPECT_GE(keyboard.presents, 1);
@@ -850,16 +851,35 @@ TEST_F(ConsoleBreak, PauseGrowsWithTheCountAndPresentsFirst) {
 }
 
 TEST_F(ConsoleBreak, BreakIsNoticedWhilePausing) {
+    backend.interactive = true;
     keyboard.breakAfterSleeps = 3;
     EXPECT_TRUE(endsProgram([] { pauseLoop(4000); }));
-    EXPECT_EQ(keyboard.sleeps, 3);
+    // Three slices of the pause, then the short one of the key wait that a
+    // break on a terminal ends with.
+    EXPECT_EQ(keyboard.sleeps, 4);
     EXPECT_EQ(rowText(1), padded("*Break*"));
+    EXPECT_EQ(rowText(2), padded("Hit any key to return to system"));
 }
 
 TEST_F(ConsoleBreak, CtrlCTypedDuringAPauseEndsIt) {
+    backend.interactive = true;
     typeBytes("\x03");
     EXPECT_TRUE(endsProgram([] { pauseLoop(4000); }));
     EXPECT_LT(keyboard.sleeps, 200);
+    EXPECT_EQ(rowText(1), padded("*Break*"));
+}
+
+// Headless, nobody sees the screen a pause holds: it is not waited out, but
+// the screen is still brought up to date and a break still ends the program.
+TEST_F(ConsoleBreak, HeadlessPauseDoesNotSleep) {
+    pauseLoop(4000);
+    EXPECT_EQ(keyboard.sleeps, 0);
+    EXPECT_EQ(keyboard.sleptMicroseconds, 0);
+    EXPECT_GE(keyboard.presents, 1);
+
+    typeBytes("\x03");
+    EXPECT_TRUE(endsProgram([] { pauseLoop(4000); }));
+    EXPECT_EQ(keyboard.sleeps, 0);
     EXPECT_EQ(rowText(1), padded("*Break*"));
 }
 

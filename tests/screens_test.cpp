@@ -32,6 +32,7 @@ class Screens : public tt::testing::ConsoleFixture {
 };
 
 TEST_F(Screens, BannerIsABoxOfTwentyLinesOnRed) {
+    tt::backend.interactive = true;  // its pause is waited out on a terminal only
     tt::showBanner();
     const std::string top = "        \xC9" + std::string(56, '\xCD') + "\xBB";
     const std::string bottom = "        \xC8" + std::string(56, '\xCD') + "\xBC";

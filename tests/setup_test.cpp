@@ -91,7 +91,8 @@ TEST_F(SetupDialog, FirstRunWritesTheFileAndEndsTheProgram) {
 }
 
 TEST_F(SetupDialog, DriveAnswerWithAColonWarnsAndStartsOver) {
-    keyboard.breakAfterSleeps = 1;  // stop in the warning's pause
+    tt::backend.interactive = true;  // the warning's pause happens on a terminal only
+    keyboard.breakAfterSleeps = 1;   // stop in the warning's pause
     typeBytes("C:\r");
     EXPECT_EQ(run(false), 0);
     EXPECT_EQ(keyboard.bells, 1);
@@ -170,6 +171,7 @@ TEST_F(SetupDialog, ConfirmationWordsCompareByteForByte) {
 }
 
 TEST_F(SetupDialog, RevisingRewritesTheFileAndReturns) {
+    tt::backend.interactive = true;  // the closing pause happens on a terminal only
     tt::runMode = tt::RunMode::Revising;
     typeBytes("C\rWC30\\WM\\\ry\rNEW.LOG\ry\r");
     EXPECT_EQ(run(false), -1);

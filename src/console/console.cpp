@@ -654,6 +654,13 @@ void hideKeyLine() {
 
 void pauseLoop(int count) {
     backend.present();
+    // Without a terminal nobody sees the screen a pause holds, so there is
+    // nothing to wait for; a break is still noticed here as at its end.
+    if (!backend.interactive) {
+        actOnSignals();
+        pollKeys();
+        return;
+    }
     long remaining = static_cast<long>(std::max(count, 0)) * pauseMicrosecondsPerCount;
     while (remaining > 0) {
         int slice = static_cast<int>(std::min<long>(remaining, pauseSliceMicroseconds));
