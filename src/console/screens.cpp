@@ -8,13 +8,15 @@
 #include "console/console.h"
 #include "console/numbers.h"
 #include "files/config.h"
+#include "version.h"
 
 namespace tt {
 
 namespace {
 
 constexpr std::string_view title = "TOSSTIME.EXE";
-constexpr std::string_view version = "Version 2.20 - 09/27/92";
+constexpr std::string_view version = "Version " TOSSTIME_VERSION " - 09/27/92";
+static_assert(version.size() == 23, "the version line is laid out for 23 characters");
 
 // The box characters of code page 437.
 constexpr char topLeft = '\xC9', topRight = '\xBB', bottomLeft = '\xC8', bottomRight = '\xBC';
