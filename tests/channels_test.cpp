@@ -3,7 +3,10 @@
 // failures of the host file system.
 #include "files/channels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -305,6 +308,54 @@ TEST_F(FileChannels, RefusedAccessIsAPathFileAccessError) {
     EXPECT_FALSE(fs::exists("LOCKED/NEW.TXT"));
     fs::permissions("LOCKED", P::owner_all);
     fs::permissions("NONE.TXT", P::owner_all);
+}
+
+// Inputs that may never end or never answer are refused at opening, before
+// a read could hold the program; output to a device still goes through.
+TEST_F(FileChannels, OnlyPlainFilesAreOpenedForInput) {
+    ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+    fs::create_symlink("/dev/zero", "ZERO");
+    fs::create_symlink("/dev/null", "NULL");
+    for (const char* name : {"FIFO", "ZERO", "NULL"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failureOf([=] { tt::openInput(name, 1); }), tt::FailureCode::PathFileAccessError);
+        EXPECT_FALSE(tt::channelOpen(1));
+    }
+    EXPECT_EQ(failureOf([] { tt::openAppend("FIFO", 2); }), tt::FailureCode::PathFileAccessError);
+    tt::openAppend("NULL", 2);
+    tt::writeLine(2, "gone");
+    tt::closeChannel(2);
+    tt::openOutput("NULL", 2);
+    tt::writeLine(2, "gone");
+    tt::closeChannel(2);
+}
+
+// A channel that writes holds its file against every other writer for its
+// whole life; a writer that finds the file held writes nothing at all.
+TEST_F(FileChannels, WritingChannelsHoldTheirFileAgainstOtherWriters) {
+    writeFile("RESULTS.LOG", "old\r\n");
+    int other = ::open("RESULTS.LOG", O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(failureOf([] { tt::openAppend("RESULTS.LOG", 2); }),
+              tt::FailureCode::PermissionDenied);
+    EXPECT_EQ(failureOf([] { tt::openOutput("RESULTS.LOG", 2); }),
+              tt::FailureCode::PermissionDenied);
+    EXPECT_FALSE(tt::channelOpen(2));
+    tt::openInput("RESULTS.LOG", 1);  // readers take no lock and meet none
+    EXPECT_EQ(tt::readField(1), "old");
+    tt::closeChannel(1);
+    EXPECT_EQ(readFile("RESULTS.LOG"), "old\r\n");
+    ::flock(other, LOCK_UN);
+
+    for (auto open : {tt::openAppend, tt::openOutput}) {
+        open("RESULTS.LOG", 2);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        tt::closeChannel(2);
+        EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::flock(other, LOCK_UN);
+    }
+    ::close(other);
 }
 
 TEST_F(FileChannels, TwoInputChannelsMayShareAFile) {

@@ -68,29 +68,31 @@ TEST(DosNames, ShapesPartsToEightDotThree) {
     }
 }
 
-TEST(DosNames, ShapesHostEntriesTheSameWay) {
+TEST(DosNames, TellsHostEntriesThatAreDosNames) {
     struct Case {
         const char* entry;
-        const char* shaped;
-        bool typable;  // the entry's own name, typed, resolves to the same shape
+        bool dosName;
     };
     const Case cases[] = {
-        {"wm.log", "WM.LOG", true},
-        {"Mixed.Cfg", "MIXED.CFG", true},
-        {"longfilename", "LONGFILE.NAM", true},
-        {"mailer dir", "MAILER D.IR", true},
-        {"longfilename.txt", "LONGFILE.TXT", false},
-        {"wm.log.old", "WM.LOG", false},
-        {"archive.tar.gz", "ARCHIVE.TAR", false},
+        {"wm.log", true},
+        {"Mixed.Cfg", true},
+        {"TOSSTIME", true},
+        {"A", true},
+        {"A.", true},
+        {"longfilename", false},
+        {"mailer dir", false},
+        {"longfilename.txt", false},
+        {"wm.log.old", false},
+        {"TOSSTIME.LOG~", false},
+        {"TOSSTIME.CFG.bak", false},
+        {".profile", false},
+        {"WM.LOGS", false},
+        {"a+b.txt", false},
+        {"x;1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        EXPECT_EQ(tt::shapeHostName(c.entry), c.shaped);
-        if (c.typable) {
-            EXPECT_EQ(typedParts(std::string("\\") + c.entry).back(), c.shaped);
-        } else {
-            EXPECT_EQ(resolveFailure(c.entry), tt::FailureCode::BadFileName);
-        }
+        EXPECT_EQ(tt::isDosName(c.entry), c.dosName);
     }
 }
 
@@ -185,11 +187,14 @@ TEST_F(HostNames, AnUnreadableWorkingDirectoryIsAMissingDevice) {
 TEST_F(HostNames, MatchesHostEntriesWithoutRegardToCase) {
     fs::create_directory("wildmail");
     touch("wildmail/wm.log");
-    touch("longfilename.txt");
+    touch("longname.text");
     touch("averyverylongname");
     EXPECT_EQ(tt::hostPathOf("WILDMAIL\\WM.LOG"), at("wildmail/wm.log"));
     EXPECT_EQ(tt::hostPathOf("Wildmail/Wm.Log"), at("wildmail/wm.log"));
-    EXPECT_EQ(tt::hostPathOf("LONGFILE.TXT"), at("longfilename.txt"));
+    EXPECT_EQ(tt::hostPathOf("longname.text"), at("longname.text"));
+    EXPECT_EQ(tt::hostPathOf("LongName.Text"), at("longname.text"));
+    // Its 8.3 shape is another name: that file is not there.
+    EXPECT_EQ(tt::hostPathOf("LONGNAME.TEX"), at("LONGNAME.TEX"));
     EXPECT_EQ(tt::hostPathOf("averyverylongname"), at("averyverylongname"));
     EXPECT_EQ(tt::hostPathOf("wildmail\\new.log"), at("wildmail/NEW.LOG"));
     EXPECT_EQ(tt::hostPathOf("nodir\\new.log"), at("NODIR/NEW.LOG"));
@@ -202,9 +207,53 @@ TEST_F(HostNames, PrefersTheExactNameThenTheFirstInByteOrder) {
     touch("wm.log");
     touch("Wm.log");
     touch("wm.log.old");
-    EXPECT_EQ(tt::hostPathOf("wm.log"), at("Wm.log"));
+    EXPECT_EQ(tt::hostPathOf("wm.log"), at("wm.log"));
+    EXPECT_EQ(tt::hostPathOf("WM.LOG"), at("Wm.log"));
     touch("WM.LOG");
-    EXPECT_EQ(tt::hostPathOf("wm.log"), at("WM.LOG"));
+    EXPECT_EQ(tt::hostPathOf("WM.LOG"), at("WM.LOG"));
+    EXPECT_EQ(tt::hostPathOf("wM.lOg"), at("WM.LOG"));
+}
+
+// A name finds the entry of its own name, or one that is a DOS name equal
+// to its 8.3 shape; never a backup, a rotated log or a sibling that merely
+// shapes alike, which a write would damage.
+TEST_F(HostNames, NeverFindsANeighbourThatShapesAlike) {
+    struct Case {
+        std::vector<const char*> entries;  // files; a trailing '/' makes a directory
+        const char* name;                  // as typed
+        const char* resolves;              // the host entry, relative to the scratch directory
+    };
+    const Case cases[] = {
+        {{"TOSSTIME.LOG.bak"}, "TOSSTIME.LOG", "TOSSTIME.LOG"},
+        {{"tosstime.log.1"}, "TOSSTIME.LOG", "TOSSTIME.LOG"},
+        {{"TOSSTIME.LOG~"}, "TOSSTIME.LOG", "TOSSTIME.LOG"},
+        {{"TOSSTIME.CFG.orig"}, "TOSSTIME.CFG", "TOSSTIME.CFG"},
+        {{"TOSSTIME.CFG.bak", "tosstime.cfg"}, "TOSSTIME.CFG", "tosstime.cfg"},
+        {{"wm.log.1", "WM.LOG"}, "wm.log", "WM.LOG"},
+        {{"wm.log", "WM.LOG.1"}, "WM.LOG", "wm.log"},
+        {{"WildmailDirOld/", "WildmailDirectory/"}, "WildmailDirectory", "WildmailDirectory"},
+        {{"WildmailDirOld/", "WildmailDirectory/"}, "wildmaildirectory", "WildmailDirectory"},
+        {{"WildmailDirOld/"}, "WildmailDirectory", "WILDMAIL.DIR"},
+        {{"wildmail.dir/", "WildmailDirOld/"}, "WildmailDirectory", "wildmail.dir"},
+        {{"longfilename"}, "LONGFILE.NAM", "LONGFILE.NAM"},
+        {{"LONGFILE.NAM", "longfilename"}, "longfilename", "longfilename"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = scratch.dir / "case";
+        fs::create_directory(dir);
+        fs::current_path(dir);
+        for (std::string entry : c.entries) {
+            if (entry.back() == '/') {
+                fs::create_directory(entry.substr(0, entry.size() - 1));
+            } else {
+                touch(entry);
+            }
+        }
+        EXPECT_EQ(tt::hostPathOf(c.name), (dir / c.resolves).string());
+        fs::current_path(scratch.dir);
+        fs::remove_all(dir);
+    }
 }
 
 TEST_F(HostNames, CreatedFilesGetTheUpperCaseName) {

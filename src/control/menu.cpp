@@ -87,6 +87,9 @@ void menuLoop() {
 
 void startUp() {
     hideKeyLine();
+    // A log that never ends, or one endless field, still lets the operator
+    // break in between two blocks.
+    whileReading = checkBreak;
     // The trap is in place from here on: every step below runs under it.
     loadConfig();
     showBanner();

@@ -3,21 +3,17 @@
 // per buffer, and reads fields one byte at a time from that buffer.
 #include "files/channels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "control/failure.h"
 #include "files/dosnames.h"
+#include "files/host.h"
 
 namespace tt {
 
@@ -28,10 +24,9 @@ enum class ChannelMode : std::uint8_t { Closed, Input, Output, Append };
 // One open channel. The channel number is its place in the table.
 struct FileChannel {
     ChannelMode mode = ChannelMode::Closed;
-    int file = -1;         // host file descriptor
-    std::string fileName;  // resolved host path
-    dev_t device = 0;      // host identity of the file, for the already-open test
-    ino_t inode = 0;
+    HostFile file = noHostFile;
+    std::string fileName;          // resolved host path
+    HostFileId identity;           // for the already-open test
     std::uint16_t fill = 0;        // bytes held in buffer, 0..512
     std::uint16_t position = 0;    // next byte to hand out (reading) or next free byte (writing)
     bool moreData = false;         // cleared for good at the end of the readable data
@@ -57,77 +52,62 @@ FileChannel& openChannel(int channel) {
     return channelTable[channel];
 }
 
-// --- host calls and their failures ------------------------------------------
-
-bool lockOrBusy(int err) {
-    return err == EAGAIN || err == EWOULDBLOCK || err == EBUSY || err == ETXTBSY ||
-           err == EDEADLK || err == ENOLCK;
-}
-
-bool accessRefused(int err) {
-    return err == EACCES || err == EPERM || err == EROFS || err == EISDIR;
-}
-
-bool noSpace(int err) {
-    return err == ENOSPC || err == EDQUOT || err == EFBIG;
-}
+// --- host results and their failures -------------------------------------
 
 // Refusal of a read, write or cut of an open file.
-FailureCode transferFailure(int err) {
-    if (noSpace(err)) return FailureCode::DiskFull;
-    if (lockOrBusy(err)) return FailureCode::PermissionDenied;
-    if (accessRefused(err)) return FailureCode::PathFileAccessError;
-    return FailureCode::DeviceIOError;
+FailureCode transferFailure(HostStatus status) {
+    switch (status) {
+        case HostStatus::DiskFull:
+            return FailureCode::DiskFull;
+        case HostStatus::Locked:
+            return FailureCode::PermissionDenied;
+        case HostStatus::AccessDenied:
+            return FailureCode::PathFileAccessError;
+        case HostStatus::NotReady:
+            return FailureCode::DiskNotReady;
+        default:
+            return FailureCode::DeviceIOError;
+    }
 }
 
-// Refusal of an open, in the terms all three modes share; `otherwise` for
-// whatever the mode counts as any other refusal.
-FailureCode openFailure(int err, FailureCode otherwise) {
-    if (err == ENOTDIR) return FailureCode::PathNotFound;
-    if (err == EMFILE || err == ENFILE) return FailureCode::TooManyFiles;
-    if (lockOrBusy(err)) return FailureCode::PermissionDenied;
-    if (accessRefused(err)) return FailureCode::PathFileAccessError;
-    if (noSpace(err)) return FailureCode::TooManyFiles;  // the directory takes no more entries
-    if (err == EIO) return FailureCode::DeviceIOError;
+// Refusal of an open; `otherwise` for whatever the mode counts as any other
+// refusal.
+FailureCode openFailure(HostStatus status, FailureCode otherwise) {
+    switch (status) {
+        case HostStatus::NotFound:
+            return otherwise == FailureCode::FileNotFound ? FailureCode::FileNotFound
+                                                          : FailureCode::PathNotFound;
+        case HostStatus::NoPath:
+            return FailureCode::PathNotFound;
+        case HostStatus::NoHandles:
+        case HostStatus::DirectoryFull:
+            return FailureCode::TooManyFiles;
+        case HostStatus::DiskFull:
+            // The directory takes no more entries.
+            return FailureCode::TooManyFiles;
+        case HostStatus::Locked:
+            return FailureCode::PermissionDenied;
+        case HostStatus::AccessDenied:
+        case HostStatus::NotRegular:
+            return FailureCode::PathFileAccessError;
+        case HostStatus::NotReady:
+            return FailureCode::DiskNotReady;
+        case HostStatus::NoDrive:
+            return FailureCode::DeviceUnavailable;
+        case HostStatus::BadName:
+            return FailureCode::BadFileName;
+        case HostStatus::DeviceError:
+            return FailureCode::DeviceIOError;
+        case HostStatus::Ok:
+            break;
+    }
     return otherwise;
 }
 
-int openHost(const std::string& path, int flags) {
-    int file;
-    do {
-        file = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (file < 0 && errno == EINTR);
-    return file;
-}
-
-// A missing file and a missing directory both come back as ENOENT; the
-// parent directory tells them apart.
-bool parentDirectoryExists(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string parent =
-        slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-    struct stat info;
-    return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-ssize_t readHost(int file, void* data, std::size_t size) {
-    ssize_t got;
-    do {
-        got = ::read(file, data, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-void closeHost(int file) {
-    // Linux releases the descriptor even when close is interrupted, so it is
-    // never repeated.
-    ::close(file);
-}
-
 void dropChannel(FileChannel& ch) {
-    if (ch.file >= 0) closeHost(ch.file);
+    if (ch.file != noHostFile) hostClose(ch.file);
     ch.mode = ChannelMode::Closed;
-    ch.file = -1;
+    ch.file = noHostFile;
     ch.fileName.clear();
     ch.fill = 0;
     ch.position = 0;
@@ -139,12 +119,8 @@ void dropChannel(FileChannel& ch) {
 
 void cutPending(FileChannel& ch) {
     if (!ch.truncatePending) return;
-    int result;
-    do {
-        result = ::ftruncate(ch.file, 0);
-    } while (result < 0 && errno == EINTR);
-    // A device or pipe has no length to cut.
-    if (result < 0 && errno != EINVAL) raise(transferFailure(errno));
+    HostStatus status = hostTruncate(ch.file);
+    if (status != HostStatus::Ok) raise(transferFailure(status));
     ch.truncatePending = false;
 }
 
@@ -160,12 +136,10 @@ void writeOut(FileChannel& ch, const unsigned char* data, std::size_t size,
         ch.fill = keepFill;
         throw;
     }
-    ssize_t written;
-    do {
-        written = ::write(ch.file, data, size);
-    } while (written < 0 && errno == EINTR);
-    if (written >= 0 && static_cast<std::size_t>(written) == size) return;
-    FailureCode code = written < 0 ? transferFailure(errno) : FailureCode::DiskFull;
+    std::size_t written = 0;
+    HostStatus status = hostWrite(ch.file, data, size, written);
+    if (status == HostStatus::Ok && written == size) return;
+    FailureCode code = status != HostStatus::Ok ? transferFailure(status) : FailureCode::DiskFull;
     if (code == FailureCode::DiskFull) {
         dropChannel(ch);
     } else {
@@ -206,8 +180,12 @@ FileChannel& writableChannel(int channel) {
 
 // The buffer is used up: one read of the file. False at the end of the file.
 [[gnu::noinline]] bool refill(FileChannel& ch) {
-    ssize_t got = readHost(ch.file, ch.buffer, channelBufferSize);
-    if (got < 0) raise(transferFailure(errno));
+    // An input that never ends, or one endless field, must still let the
+    // operator break in: the check comes once a block.
+    whileReading();
+    std::size_t got = 0;
+    HostStatus status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
+    if (status != HostStatus::Ok) raise(transferFailure(status));
     if (got == 0) {
         ch.moreData = false;
         return false;
@@ -345,28 +323,17 @@ std::string plainField(FileChannel& ch, int byte) {
 
 // --- opening ---------------------------------------------------------------
 
-struct Target {
-    std::string path;
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-// Opening steps 1 to 4: number, name, channel free, file not open elsewhere
-// in a conflicting mode.
-Target checkOpen(std::string_view name, int channel, ChannelMode mode) {
+// The checks before any open: number, name, channel free, file not open
+// elsewhere in a conflicting mode. Gives the host path.
+std::string checkOpen(std::string_view name, int channel, ChannelMode mode) {
     if (!validNumber(channel)) raise(FailureCode::BadFileNameOrNumber);
-    Target target;
-    target.path = hostPathOf(name);
+    std::string path = hostPathOf(name);
     if (channelTable[channel].mode != ChannelMode::Closed) raise(FailureCode::FileAlreadyOpen);
-    struct stat info;
-    if (::stat(target.path.c_str(), &info) == 0) {
-        target.exists = true;
-        target.device = info.st_dev;
-        target.inode = info.st_ino;
+    HostFileId id;
+    if (hostIdentity(path, id) == HostStatus::Ok) {
         for (const FileChannel& other : channelTable) {
-            if (other.mode == ChannelMode::Closed || other.device != info.st_dev ||
-                other.inode != info.st_ino) {
+            if (other.mode == ChannelMode::Closed || other.identity.device != id.device ||
+                other.identity.index != id.index) {
                 continue;
             }
             if (mode != ChannelMode::Input || other.mode != ChannelMode::Input) {
@@ -374,22 +341,29 @@ Target checkOpen(std::string_view name, int channel, ChannelMode mode) {
             }
         }
     }
-    return target;
+    return path;
 }
 
-void makeChannel(int channel, ChannelMode mode, int file, std::string path) {
-    struct stat info;
-    if (::fstat(file, &info) != 0) {
-        int err = errno;
-        closeHost(file);
-        raise(transferFailure(err));
+// Opens the host file, or raises the mode's failure.
+HostFile openHostFile(const std::string& path, HostOpen how, FailureCode otherwise) {
+    HostFile file = noHostFile;
+    HostStatus status = hostOpen(path, how, file);
+    if (status != HostStatus::Ok) raise(openFailure(status, otherwise));
+    return file;
+}
+
+void makeChannel(int channel, ChannelMode mode, HostFile file, std::string path) {
+    HostFileId id;
+    HostStatus status = hostIdentity(file, id);
+    if (status != HostStatus::Ok) {
+        hostClose(file);
+        raise(transferFailure(status));
     }
     FileChannel& ch = channelTable[channel];
     ch.mode = mode;
     ch.file = file;
     ch.fileName = std::move(path);
-    ch.device = info.st_dev;
-    ch.inode = info.st_ino;
+    ch.identity = id;
     ch.fill = 0;
     ch.position = 0;
     ch.moreData = true;
@@ -398,89 +372,60 @@ void makeChannel(int channel, ChannelMode mode, int file, std::string path) {
 
 // Where appended data goes: over the first 1Ah among the last 128 bytes,
 // else at the end of the file.
-off_t appendPosition(int file) {
-    off_t length = ::lseek(file, 0, SEEK_END);
-    if (length <= 0) return 0;  // empty, or a device without a length
-    off_t start = length > 128 ? length - 128 : 0;
+HostStatus appendPosition(HostFile file, std::int64_t& position) {
+    std::int64_t length = 0;
+    HostStatus status = hostSize(file, length);
+    position = 0;
+    if (status != HostStatus::Ok || length <= 0) return status;  // empty, or a device
+    std::int64_t start = length > 128 ? length - 128 : 0;
     unsigned char tail[128];
     std::size_t got = 0;
-    std::size_t wanted = static_cast<std::size_t>(length - start);
-    while (got < wanted) {
-        ssize_t n;
-        do {
-            n = ::pread(file, tail + got, wanted - got, start + static_cast<off_t>(got));
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) raise(transferFailure(errno));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    status = hostReadAt(file, start, tail, static_cast<std::size_t>(length - start), got);
+    if (status != HostStatus::Ok) return status;
     const void* eof = std::memchr(tail, eofByte, got);
-    if (eof == nullptr) return length;
-    return start + (static_cast<const unsigned char*>(eof) - tail);
+    position = eof == nullptr ? length : start + (static_cast<const unsigned char*>(eof) - tail);
+    return HostStatus::Ok;
 }
 
 }  // namespace
 
+void (*whileReading)() = [] {};
+
 void openInput(std::string_view name, int channel) {
-    Target target = checkOpen(name, channel, ChannelMode::Input);
-    int file = openHost(target.path, O_RDONLY);
-    if (file < 0) {
-        int err = errno;
-        if (err == ENOENT) {
-            raise(parentDirectoryExists(target.path) ? FailureCode::FileNotFound
-                                                     : FailureCode::PathNotFound);
-        }
-        raise(openFailure(err, FailureCode::FileNotFound));
-    }
-    struct stat info;
-    if (::fstat(file, &info) == 0 && S_ISDIR(info.st_mode)) {
-        closeHost(file);
-        raise(FailureCode::PathFileAccessError);
-    }
-    makeChannel(channel, ChannelMode::Input, file, std::move(target.path));
+    std::string path = checkOpen(name, channel, ChannelMode::Input);
+    HostFile file = openHostFile(path, HostOpen::Read, FailureCode::FileNotFound);
+    makeChannel(channel, ChannelMode::Input, file, std::move(path));
 }
 
 void openOutput(std::string_view name, int channel) {
-    Target target = checkOpen(name, channel, ChannelMode::Output);
-    int file = openHost(target.path, O_WRONLY | O_CREAT);
-    if (file < 0) {
-        int err = errno;
-        if (err == ENOENT) raise(FailureCode::PathNotFound);
-        raise(openFailure(err, FailureCode::TooManyFiles));
-    }
-    makeChannel(channel, ChannelMode::Output, file, std::move(target.path));
+    std::string path = checkOpen(name, channel, ChannelMode::Output);
+    HostFile file = openHostFile(path, HostOpen::Write, FailureCode::TooManyFiles);
+    makeChannel(channel, ChannelMode::Output, file, std::move(path));
 }
 
 void openAppend(std::string_view name, int channel) {
-    Target target = checkOpen(name, channel, ChannelMode::Append);
-    int file = openHost(target.path, O_RDWR | O_CREAT);
-    if (file < 0) {
-        int err = errno;
-        if (err == ENOENT) raise(FailureCode::PathNotFound);
-        if (err == EACCES || err == EPERM || err == EROFS) {
-            // Write-only access is no use: the old data could not be scanned.
-            int writeOnly = openHost(target.path, O_WRONLY);
-            if (writeOnly >= 0) {
-                closeHost(writeOnly);
-                raise(FailureCode::PathFileAccessError);
-            }
-            err = errno;
+    std::string path = checkOpen(name, channel, ChannelMode::Append);
+    HostFile file = noHostFile;
+    HostStatus status = hostOpen(path, HostOpen::ReadWrite, file);
+    if (status == HostStatus::AccessDenied) {
+        // Write-only access is no use: the old end could not be scanned.
+        HostFile writeOnly = noHostFile;
+        HostStatus second = hostOpen(path, HostOpen::Write, writeOnly);
+        if (second == HostStatus::Ok) {
+            hostClose(writeOnly);
+        } else {
+            status = second;
         }
-        raise(openFailure(err, FailureCode::PathFileAccessError));
     }
-    off_t position;
-    try {
-        position = appendPosition(file);
-    } catch (const Failure&) {
-        closeHost(file);
-        throw;
+    if (status != HostStatus::Ok) raise(openFailure(status, FailureCode::PathFileAccessError));
+    std::int64_t position = 0;
+    status = appendPosition(file, position);
+    if (status == HostStatus::Ok) status = hostSeek(file, position);
+    if (status != HostStatus::Ok) {
+        hostClose(file);
+        raise(transferFailure(status));
     }
-    if (::lseek(file, position, SEEK_SET) < 0 && errno != ESPIPE) {
-        int err = errno;
-        closeHost(file);
-        raise(transferFailure(err));
-    }
-    makeChannel(channel, ChannelMode::Append, file, std::move(target.path));
+    makeChannel(channel, ChannelMode::Append, file, std::move(path));
 }
 
 std::string readField(int channel) {
@@ -548,10 +493,11 @@ void closeChannel(int channel) {
             throw;
         }
         // A file system that reports a lost write only at the close.
-        int file = ch.file;
-        ch.file = -1;
+        HostFile file = ch.file;
+        ch.file = noHostFile;
         dropChannel(ch);
-        if (::close(file) < 0 && errno != EINTR) raise(transferFailure(errno));
+        HostStatus status = hostClose(file);
+        if (status != HostStatus::Ok) raise(transferFailure(status));
         return;
     }
     dropChannel(ch);

@@ -1,16 +1,12 @@
 // Resolution of DOS-style names and their mapping onto host paths: the
-// drive, the working directory, the character rules and the 8.3 shape, then
+// drive, its current directory, the character rules and the 8.3 shape, then
 // a lookup of each typed part among the host directory's entries.
 #include "files/dosnames.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "control/failure.h"
+#include "files/host.h"
 
 namespace tt {
 
@@ -28,25 +24,6 @@ bool forbiddenInName(unsigned char c) {
 
 char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// The working directory's components, taken as they are.
-std::vector<NamePart> workingDirectory() {
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) raise(FailureCode::DeviceUnavailable);
-        buffer.resize(buffer.size() * 2);
-    }
-    std::vector<NamePart> parts;
-    std::string_view path(buffer.data());
-    std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > at) parts.push_back({std::string(path.substr(at, end - at)), false});
-        at = end + 1;
-    }
-    return parts;
 }
 
 // 8 name characters, a dot, the extension cut to 3.
@@ -72,24 +49,26 @@ std::string shapePart(std::string_view part) {
     return joinShape(part.substr(0, dot), part.substr(dot + 1));
 }
 
-std::string shapeHostName(std::string_view entry) {
-    std::string upper(entry);
-    for (char& c : upper) c = upperAscii(c);
-    std::string_view name(upper);
-    std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) {
-        if (name.size() <= 8) return upper;
-        return joinShape(name.substr(0, 8), name.substr(8));
+bool isDosName(std::string_view entry) {
+    std::size_t dot = entry.find('.');
+    std::string_view base = entry.substr(0, dot);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string_view::npos) {
+        std::string_view extension = entry.substr(dot + 1);
+        if (extension.size() > 3 || extension.find('.') != std::string_view::npos) return false;
     }
-    std::string_view extension = name.substr(dot + 1);
-    extension = extension.substr(0, extension.find('.'));
-    return joinShape(name.substr(0, std::min<std::size_t>(dot, 8)), extension);
+    for (char c : entry) {
+        if (c != '.' && forbiddenInName(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
 }
 
 ResolvedName resolveDosName(std::string_view name) {
     if (name.empty()) raise(FailureCode::BadFileNameOrNumber);
+    char drive = hostCurrentDrive();
     if (name.size() >= 2 && name[1] == ':') {
-        if (upperAscii(name[0]) != 'C') raise(FailureCode::DeviceUnavailable);
+        drive = upperAscii(name[0]);
+        if (drive < 'A' || drive > 'Z') raise(FailureCode::DeviceUnavailable);
         name.remove_prefix(2);
     }
     bool fromRoot = !name.empty() && isSeparator(name[0]);
@@ -97,19 +76,17 @@ ResolvedName resolveDosName(std::string_view name) {
     // The working directory stands in as "C:\": its own length is the
     // host's business, only what the name adds is counted.
     if (2 + (fromRoot ? 0 : 1) + name.size() > maxNameLength) raise(FailureCode::BadFileName);
-    std::string text(name);
-    for (char& c : text) {
+    for (char c : name) {
         if (forbiddenInName(static_cast<unsigned char>(c))) raise(FailureCode::BadFileName);
-        c = upperAscii(c);
     }
 
     // Split into parts; an empty part (doubled or trailing separator) adds nothing.
     std::vector<std::string> given;
     std::size_t at = 0;
-    while (at <= text.size()) {
+    while (at <= name.size()) {
         std::size_t end = at;
-        while (end < text.size() && !isSeparator(text[end])) ++end;
-        if (end > at) given.push_back(text.substr(at, end - at));
+        while (end < name.size() && !isSeparator(name[end])) ++end;
+        if (end > at) given.emplace_back(name.substr(at, end - at));
         at = end + 1;
     }
     for (const std::string& part : given) {
@@ -122,7 +99,15 @@ ResolvedName resolveDosName(std::string_view name) {
 
     // "." and ".." go first, so that a part they take away is never shaped.
     ResolvedName resolved;
-    if (!fromRoot) resolved.parts = workingDirectory();
+    std::vector<std::string> current;
+    HostStatus drives = hostDriveDirectory(drive, resolved.root, current);
+    // A name from the root does not need the current directory.
+    if (drives == HostStatus::NoDrive || (drives != HostStatus::Ok && !fromRoot)) {
+        raise(FailureCode::DeviceUnavailable);
+    }
+    if (!fromRoot) {
+        for (std::string& part : current) resolved.parts.push_back({std::move(part), false, {}});
+    }
     for (const std::string& part : given) {
         if (part == ".") continue;
         if (part == "..") {
@@ -130,7 +115,9 @@ ResolvedName resolveDosName(std::string_view name) {
             resolved.parts.pop_back();
             continue;
         }
-        resolved.parts.push_back({part, true});
+        std::string upper(part);
+        for (char& c : upper) c = upperAscii(c);
+        resolved.parts.push_back({std::move(upper), true, part});
     }
     for (NamePart& part : resolved.parts) {
         if (part.typed) part.text = shapePart(part.text);
@@ -138,35 +125,49 @@ ResolvedName resolveDosName(std::string_view name) {
     return resolved;
 }
 
-std::string matchEntry(const std::string& dir, std::string_view part) {
-    DIR* stream = opendir(dir.empty() ? "/" : dir.c_str());
-    if (stream == nullptr) return std::string(part);
-    std::string best;
-    bool found = false;
-    while (dirent* entry = readdir(stream)) {
-        std::string_view entryName(entry->d_name);
-        if (entryName == "." || entryName == "..") continue;
-        if (entryName == part) {
-            closedir(stream);
-            return std::string(part);
-        }
-        if ((!found || entryName < best) && shapeHostName(entryName) == part) {
-            best = entryName;
-            found = true;
-        }
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     }
-    closedir(stream);
-    return found ? best : std::string(part);
+    return true;
+}
+
+// Among the entries equal to `wanted` without regard to case, the one equal
+// byte for byte, else the first in byte order; empty when there is none.
+std::string pickEntry(const std::vector<std::string>& entries, std::string_view wanted,
+                      bool onlyDosNames) {
+    const std::string* best = nullptr;
+    for (const std::string& entry : entries) {
+        if (!equalIgnoringCase(entry, wanted)) continue;
+        if (onlyDosNames && !isDosName(entry)) continue;
+        if (entry == wanted) return entry;
+        if (best == nullptr || entry < *best) best = &entry;
+    }
+    return best == nullptr ? std::string() : *best;
+}
+
+}  // namespace
+
+std::string matchEntry(const std::string& dir, std::string_view given, std::string_view shaped) {
+    std::vector<std::string> entries;
+    if (!hostListDirectory(dir, entries)) return std::string(shaped);
+    std::string found = pickEntry(entries, given, false);
+    if (found.empty()) found = pickEntry(entries, shaped, true);
+    return found.empty() ? std::string(shaped) : found;
 }
 
 std::string hostPath(const ResolvedName& name) {
-    std::string path;
+    std::string path = name.root;
     for (const NamePart& part : name.parts) {
-        std::string component = part.typed ? matchEntry(path, part.text) : part.text;
+        std::string dir = path == name.root ? name.root + '/' : path;
+        std::string component = part.typed ? matchEntry(dir, part.given, part.text) : part.text;
         path += '/';
         path += component;
     }
-    return path.empty() ? std::string(1, '/') : path;
+    return path.empty() ? name.root + '/' : path;
 }
 
 std::string hostPathOf(std::string_view name) {

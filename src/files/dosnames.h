@@ -1,7 +1,7 @@
-// DOS-style file names on the host: drive C is the host root and the current
-// drive, its current directory is the host's working directory, and every
-// name part is an upper-case 8.3 part matched against host entries without
-// regard to case.
+// DOS-style file names on the host: the drives and their current
+// directories are the host's (files/host.h), every name part is an
+// upper-case 8.3 part, and a part finds the host entry of its own name, or
+// one that is a DOS name itself, never a neighbour that merely shapes alike.
 #pragma once
 
 #include <string>
@@ -12,13 +12,15 @@ namespace tt {
 
 // One component of a resolved name, from the host root down.
 struct NamePart {
-    std::string text;  // host directory name as it is, or the shaped 8.3 part
-    bool typed;        // true: a part of the given name, looked up without regard to case
+    std::string text;   // host directory name as it is, or the shaped 8.3 part
+    bool typed;         // true: a part of the given name, looked up without regard to case
+    std::string given;  // a typed part as it was typed, before upper case and shaping
 };
 
 // A name resolved in DOS terms: drive, current directory, upper case,
 // "." and ".." gone, every typed part in 8.3 shape.
 struct ResolvedName {
+    std::string root;             // the drive's host prefix ("" for a single POSIX root)
     std::vector<NamePart> parts;  // empty for the root itself
 };
 
@@ -26,9 +28,10 @@ struct ResolvedName {
 constexpr std::size_t maxNameLength = 129;
 
 // Resolves a DOS-style name against the current drive and directory. Raises
-// BadFileNameOrNumber (empty name), DeviceUnavailable (a drive other than C,
-// or an unreadable working directory) and BadFileName (forbidden character,
-// wildcard, second dot in a part, name too long, ".." above the root).
+// BadFileNameOrNumber (empty name), DeviceUnavailable (a drive the host does
+// not have, or an unreadable current directory) and BadFileName (forbidden
+// character, wildcard, second dot in a part, name too long, ".." above the
+// root).
 ResolvedName resolveDosName(std::string_view name);
 
 // The 8.3 shape of one upper-cased name part: a part running past 8
@@ -37,14 +40,17 @@ ResolvedName resolveDosName(std::string_view name);
 // second dot.
 std::string shapePart(std::string_view part);
 
-// The shape a host directory entry is compared under: upper-cased, name cut
-// to 8 and extension (up to any further dot) cut to 3. Never fails.
-std::string shapeHostName(std::string_view entry);
+// True when a host entry is a DOS name as it stands: 1 to 8 characters, at
+// most one dot and at most 3 after it, no forbidden character.
+bool isDosName(std::string_view entry);
 
-// The entry of host directory `dir` that the shaped part denotes: one equal
-// to the part, else the first in byte order whose shape equals it, else the
-// part itself (a file to be created, or one that is missing).
-std::string matchEntry(const std::string& dir, std::string_view part);
+// The entry of host directory `dir` that a typed part denotes, by these
+// rules only: an entry whose whole name equals the part as typed, without
+// regard to case (the one equal byte for byte, else the first in byte
+// order); else an entry that is itself a DOS name equal to the shaped part
+// (the same preference); else the shaped part itself, a file to be created
+// or one that is missing.
+std::string matchEntry(const std::string& dir, std::string_view given, std::string_view shaped);
 
 // The absolute host path of a resolved name, typed parts looked up in turn.
 std::string hostPath(const ResolvedName& name);

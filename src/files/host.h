@@ -19,18 +19,18 @@ constexpr HostFile noHostFile = -1;
 // What a host call came to, in the program's own terms.
 enum class HostStatus {
     Ok,
-    NotFound,      // no such file (its directory exists)
-    NoPath,        // a directory on the way does not exist, or is not one
-    NoHandles,     // no file handle free
-    Locked,        // another program holds the file: a sharing or lock violation
-    AccessDenied,  // refused for any other reason of rights, or a directory
-    NotRegular,    // reading something that is not a plain file (pipe, device, socket)
-    DirectoryFull, // the directory takes no more entries
-    DiskFull,      // the disk takes no more bytes
-    NotReady,      // the drive is there but not ready
-    NoDrive,       // the drive letter names no drive
-    BadName,       // the host refuses the name itself
-    DeviceError,   // anything else the device reports
+    NotFound,       // no such file (its directory exists)
+    NoPath,         // a directory on the way does not exist, or is not one
+    NoHandles,      // no file handle free
+    Locked,         // another program holds the file: a sharing or lock violation
+    AccessDenied,   // refused for any other reason of rights, or a directory
+    NotRegular,     // reading something that is not a plain file (pipe, device, socket)
+    DirectoryFull,  // the directory takes no more entries
+    DiskFull,       // the disk takes no more bytes
+    NotReady,       // the drive is there but not ready
+    NoDrive,        // the drive letter names no drive
+    BadName,        // the host refuses the name itself
+    DeviceError,    // anything else the device reports
 };
 
 enum class HostOpen {

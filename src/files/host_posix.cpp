@@ -1,0 +1,251 @@
+// The host file system on POSIX systems: one root that is drive C, the
+// working directory as its current directory, advisory locks for the files
+// the program writes, and errno turned into a HostStatus in one place.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/host.h"
+
+namespace tt {
+
+namespace {
+
+// The one translation of errno. Opening and transfers read the same codes
+// the same way; what a status then means is the channels' business.
+HostStatus statusOf(int err) {
+    switch (err) {
+        case ENOENT:
+            return HostStatus::NotFound;
+        case ENOTDIR:
+        case ELOOP:
+            return HostStatus::NoPath;
+        case EMFILE:
+        case ENFILE:
+            return HostStatus::NoHandles;
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+        case EBUSY:
+        case ETXTBSY:
+        case EDEADLK:
+        case ENOLCK:
+            return HostStatus::Locked;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return HostStatus::AccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return HostStatus::DiskFull;
+        case ENAMETOOLONG:
+        case EINVAL:
+            return HostStatus::BadName;
+        case ENXIO:
+        case ENODEV:
+            return HostStatus::NotRegular;
+        default:
+            return HostStatus::DeviceError;
+    }
+}
+
+int descriptor(HostFile file) {
+    return static_cast<int>(file);
+}
+
+// A missing file and a missing directory both come back as ENOENT; the
+// parent directory tells them apart.
+HostStatus missing(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string parent =
+        slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+    return hostIsDirectory(parent) ? HostStatus::NotFound : HostStatus::NoPath;
+}
+
+}  // namespace
+
+HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
+    file = noHostFile;
+    // Never blocking: a pipe without a writer or a device that never answers
+    // must not hold the open. The flag is taken off again below.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    switch (mode) {
+        case HostOpen::Read:
+            flags |= O_RDONLY;
+            break;
+        case HostOpen::Write:
+            flags |= O_WRONLY | O_CREAT;
+            break;
+        case HostOpen::ReadWrite:
+            flags |= O_RDWR | O_CREAT;
+            break;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int err = errno;
+        return err == ENOENT ? missing(path) : statusOf(err);
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        int err = errno;
+        ::close(fd);
+        return statusOf(err);
+    }
+    HostStatus refusal = HostStatus::Ok;
+    if (S_ISDIR(info.st_mode)) {
+        refusal = HostStatus::AccessDenied;
+    } else if (mode == HostOpen::Read && !S_ISREG(info.st_mode)) {
+        // Pipes, sockets and devices may never end or never answer.
+        refusal = HostStatus::NotRegular;
+    } else if (mode != HostOpen::Read && !S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+        refusal = HostStatus::NotRegular;
+    } else if (mode != HostOpen::Read && S_ISREG(info.st_mode)) {
+        // One writer at a time: a second program finds the file locked and
+        // writes nothing, rather than writing over the first one's lines.
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked < 0 && errno == EINTR);
+        if (locked < 0) refusal = errno == EWOULDBLOCK ? HostStatus::Locked : statusOf(errno);
+    }
+    if (refusal == HostStatus::Ok) {
+        int now = ::fcntl(fd, F_GETFL);
+        if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) < 0) refusal = statusOf(errno);
+    }
+    if (refusal != HostStatus::Ok) {
+        ::close(fd);
+        return refusal;
+    }
+    file = fd;
+    return HostStatus::Ok;
+}
+
+HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
+    ssize_t n;
+    do {
+        n = ::read(descriptor(file), data, size);
+    } while (n < 0 && errno == EINTR);
+    got = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return n < 0 ? statusOf(errno) : HostStatus::Ok;
+}
+
+HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_t size,
+                      std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(descriptor(file), static_cast<char*>(data) + got, size - got,
+                            static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return statusOf(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return HostStatus::Ok;
+}
+
+HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::size_t& written) {
+    ssize_t n;
+    do {
+        n = ::write(descriptor(file), data, size);
+    } while (n < 0 && errno == EINTR);
+    written = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return n < 0 ? statusOf(errno) : HostStatus::Ok;
+}
+
+HostStatus hostTruncate(HostFile file) {
+    int result;
+    do {
+        result = ::ftruncate(descriptor(file), 0);
+    } while (result < 0 && errno == EINTR);
+    // A device has no length to cut.
+    if (result < 0 && errno != EINVAL) return statusOf(errno);
+    return HostStatus::Ok;
+}
+
+HostStatus hostSize(HostFile file, std::int64_t& size) {
+    off_t length = ::lseek(descriptor(file), 0, SEEK_END);
+    size = length < 0 ? 0 : static_cast<std::int64_t>(length);
+    return HostStatus::Ok;
+}
+
+HostStatus hostSeek(HostFile file, std::int64_t offset) {
+    if (::lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0 && errno != ESPIPE) {
+        return statusOf(errno);
+    }
+    return HostStatus::Ok;
+}
+
+HostStatus hostClose(HostFile file) {
+    // Linux releases the descriptor even when close is interrupted, so it is
+    // never repeated; the lock goes with it.
+    if (::close(descriptor(file)) < 0 && errno != EINTR) return statusOf(errno);
+    return HostStatus::Ok;
+}
+
+HostStatus hostIdentity(HostFile file, HostFileId& id) {
+    struct stat info;
+    if (::fstat(descriptor(file), &info) != 0) return statusOf(errno);
+    id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return HostStatus::Ok;
+}
+
+HostStatus hostIdentity(const std::string& path, HostFileId& id) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return statusOf(errno);
+    id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return HostStatus::Ok;
+}
+
+bool hostIsDirectory(const std::string& path) {
+    struct stat info;
+    return ::stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool hostListDirectory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* stream = ::opendir(path.empty() ? "/" : path.c_str());
+    if (stream == nullptr) return false;
+    while (dirent* entry = ::readdir(stream)) {
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return true;
+}
+
+char hostCurrentDrive() {
+    return 'C';
+}
+
+HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::string>& parts) {
+    root.clear();
+    parts.clear();
+    if (drive != 'C') return HostStatus::NoDrive;
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return HostStatus::DeviceError;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string_view path(buffer.c_str());
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > at) parts.emplace_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return HostStatus::Ok;
+}
+
+}  // namespace tt
