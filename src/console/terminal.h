@@ -1,6 +1,7 @@
-// The seam between the console model and the user's terminal. openTerminal
-// picks full-screen mode (ncursesw) when standard input and output are a
-// terminal that terminfo can address, and headless mode otherwise.
+// The seam between the console model and the user's terminal. Each platform
+// has one file that defines these two (terminal_posix.cpp here): it picks a
+// full-screen backend when standard input and output are a terminal it can
+// drive, and the headless backend (headless.cpp) otherwise.
 #pragma once
 
 namespace tt {

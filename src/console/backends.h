@@ -1,0 +1,49 @@
+// What the terminal backends share, behind the seam of terminal.h. The
+// platform's terminal file (terminal_posix.cpp, or another platform's) picks a
+// backend in openTerminal; the headless backend and the pieces here are the
+// same on every platform, and only its byte source and the sleep belong to
+// the platform.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+namespace tt {
+
+// --- pieces every backend may use (terminal.cpp) -----------------------------
+
+// A code page 437 byte as its glyph: UTF-8 when the locale is, the ASCII
+// stand-in otherwise.
+void appendGlyph(std::string& out, unsigned char byte, bool utf8);
+
+// The key of a character typed at the terminal: control codes and ASCII
+// through keyFromByte, others as the code page 437 byte that shows them (é,
+// £, ½); outside a UTF-8 locale a character below 256 is taken as that byte.
+// Anything else is refused.
+KeyPress keyOfTypedCharacter(char32_t typed, bool utf8);
+
+// --- the platform's (terminal_posix.cpp) --------------------------------------
+
+// Waits about this long. A signal may end it early: the caller looks at the
+// signal flags.
+void sleepMicroseconds(int microseconds);
+
+// --- the headless backend (headless.cpp) -------------------------------------
+
+// The next byte of standard input, from the platform (headless_posix.cpp).
+enum class InputByte {
+    Byte,     // `byte` holds it
+    Nothing,  // none within the wait, or a signal cut the wait short
+    Ended,    // standard input is at its end
+};
+InputByte readInputByte(unsigned char& byte, int waitMilliseconds);
+
+// Installs the headless backend: keys are the bytes of standard input, and
+// the screen goes to standard output as text once, at the end.
+void openHeadless(bool utf8);
+
+// Writes the last screen to standard output as text.
+void closeHeadless();
+
+}  // namespace tt

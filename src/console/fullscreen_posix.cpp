@@ -1,0 +1,564 @@
+// The full-screen backend on POSIX systems: shows the console model on the
+// user's terminal with ncursesw, sending only the cells that changed, and
+// turns the terminal's keys into KeyPresses. At the end the last screen is
+// printed again on the normal screen so that it stays visible.
+#include "console/fullscreen_posix.h"
+
+// The program's headers come before ncurses and term.h, whose macros (bell,
+// lines, columns, OK, ...) would otherwise rewrite their declarations.
+// clang-format off
+#include "console/backends.h"
+#include "console/console.h"
+#include "console/glyphs.h"
+
+#include <ncurses.h>
+#include <poll.h>
+#include <term.h>
+#include <unistd.h>
+// clang-format on
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <string>
+
+// term.h names every terminfo capability as a macro; these collide with the
+// program's own names.
+#undef bell
+#undef lines
+#undef columns
+
+namespace tt {
+
+namespace {
+
+enum class Colours {
+    None,     // monochrome: bold and reverse only
+    Eight,    // 8 colours, bright foregrounds through bold
+    Sixteen,  // 16 foreground colours of their own
+};
+
+enum class CursorShape { Hidden, Underline, Block };
+
+// PC colour order (blue before red) to the terminal's ANSI order.
+constexpr short ansiOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// DECSCUSR numbers for the cursor shapes, where terminfo has Ss.
+constexpr int blinkingBlock = 1;
+constexpr int blinkingUnderline = 3;
+
+// Codes for modified keys bound with define_key where terminfo knows none;
+// far above the codes ncurses hands out itself.
+constexpr int ownKeyBase = 0x7000;
+constexpr int ownCtrlLeft = ownKeyBase + 1;
+constexpr int ownCtrlRight = ownKeyBase + 2;
+constexpr int ownCtrlEnd = ownKeyBase + 3;
+constexpr int ownCtrlHome = ownKeyBase + 4;
+
+constexpr int waitSliceMs = 100;  // longest blocking read before the signal flags are looked at
+
+struct FullScreenState {
+    bool utf8 = false;  // glyphs go out as Unicode; otherwise the ASCII stand-ins
+    SCREEN* screen = nullptr;
+    Colours colours = Colours::None;
+    const char* setCursorStyle = nullptr;    // Ss, or null
+    const char* resetCursorStyle = nullptr;  // Se, or null
+    CursorShape cursorShown = CursorShape::Hidden;
+    bool shapeChanged = false;              // Ss was sent: the terminal's own shape must come back
+    Cell drawn[screenRows][screenColumns];  // what the ncurses screen holds
+    unsigned long drawnGeneration = 0;
+    bool redrawAll = true;  // the first present and the one after a resize draw every cell
+    bool hungUp = false;    // the terminal went away: every read reports Terminate
+    int ctrlLeft = -1, ctrlRight = -1, ctrlEnd = -1;  // dynamic key codes
+    std::deque<KeyPress> pending;                     // keys read while waiting for a larger window
+};
+
+FullScreenState terminal;
+
+bool sameCell(const Cell& a, const Cell& b) {
+    return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink;
+}
+
+// --- full-screen mode: colours and cells ------------------------------------
+
+// The terminal's number for a PC colour. Bright foregrounds (8-15) are
+// colours of their own only on a 16-colour terminal; elsewhere they are
+// their dark twin in bold (see boldFor).
+short colourOf(int pc) {
+    const short dark = ansiOfPc[pc & 7];
+    return terminal.colours == Colours::Sixteen ? static_cast<short>(dark + (pc & 8)) : dark;
+}
+
+bool boldFor(const Cell& cell) {
+    return terminal.colours != Colours::Sixteen && cell.fg >= 8;
+}
+
+void setUpColours() {
+    if (!has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS > 8 * 16) {
+        terminal.colours = Colours::Sixteen;
+        for (int fg = 0; fg < 16; ++fg) {
+            for (int bg = 0; bg < 8; ++bg) {
+                init_pair(static_cast<short>(1 + fg * 8 + bg), colourOf(fg), colourOf(bg));
+            }
+        }
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // Pair 0 is fixed as light grey on black; black on black takes its place.
+        terminal.colours = Colours::Eight;
+        for (int fg = 0; fg < 8; ++fg) {
+            for (int bg = 0; bg < 8; ++bg) {
+                if (fg == 7 && bg == 0) continue;
+                const int pair = fg == 0 && bg == 0 ? 7 * 8 : fg * 8 + bg;
+                init_pair(static_cast<short>(pair), colourOf(fg), colourOf(bg));
+            }
+        }
+    }
+}
+
+short pairOf(const Cell& cell) {
+    switch (terminal.colours) {
+        case Colours::Sixteen:
+            return static_cast<short>(1 + cell.fg * 8 + cell.bg);
+        case Colours::Eight: {
+            const int fg = cell.fg & 7;
+            if (fg == 7 && cell.bg == 0) return 0;
+            if (fg == 0 && cell.bg == 0) return 7 * 8;
+            return static_cast<short>(fg * 8 + cell.bg);
+        }
+        case Colours::None:
+            return 0;
+    }
+    return 0;
+}
+
+attr_t attributesOf(const Cell& cell) {
+    attr_t attributes = A_NORMAL;
+    if (cell.blink) attributes |= A_BLINK;
+    if (boldFor(cell)) attributes |= A_BOLD;
+    if (terminal.colours == Colours::None && cell.bg != 0) attributes |= A_REVERSE;
+    return attributes;
+}
+
+void drawCell(int row, int column, const Cell& cell) {
+    wchar_t text[2] = {
+        static_cast<wchar_t>(terminal.utf8 ? glyphOf(cell.ch)
+                                           : static_cast<char32_t>(asciiGlyphOf(cell.ch))),
+        L'\0'};
+    cchar_t shown;
+    setcchar(&shown, text, attributesOf(cell), pairOf(cell), nullptr);
+    mvadd_wch(row, column, &shown);  // ERR outside a smaller screen: clipped
+}
+
+bool largeEnough() {
+    return LINES >= screenRows && COLS >= screenColumns;
+}
+
+// --- full-screen mode: cursor -----------------------------------------------
+
+int putToStdout(int c) {
+    return std::putchar(c);
+}
+
+// Where appendCapability collects output: tputs hands over one byte at a time.
+std::string* capabilityTarget = nullptr;
+
+int putToTarget(int c) {
+    capabilityTarget->push_back(static_cast<char>(c));
+    return c;
+}
+
+void appendCapability(std::string& out, const char* capability) {
+    if (capability == nullptr) return;
+    capabilityTarget = &out;
+    tputs(capability, 1, putToTarget);
+    capabilityTarget = nullptr;
+}
+
+void sendCapability(const char* capability) {
+    if (capability == nullptr) return;
+    tputs(capability, 1, putToStdout);
+    std::fflush(stdout);
+}
+
+void setCursorShape(CursorShape shape) {
+    if (shape == terminal.cursorShown) return;
+    terminal.cursorShown = shape;
+    if (shape == CursorShape::Hidden) {
+        curs_set(0);
+        return;
+    }
+    if (terminal.setCursorStyle != nullptr) {
+        curs_set(1);
+        sendCapability(tiparm(terminal.setCursorStyle,
+                              shape == CursorShape::Block ? blinkingBlock : blinkingUnderline));
+        terminal.shapeChanged = true;
+    } else if (shape == CursorShape::Block) {
+        if (curs_set(2) == ERR) curs_set(1);
+    } else {
+        curs_set(1);
+    }
+}
+
+void restoreCursorShape() {
+    if (!terminal.shapeChanged) return;
+    terminal.shapeChanged = false;
+    if (terminal.resetCursorStyle != nullptr) {
+        sendCapability(terminal.resetCursorStyle);
+    } else {
+        sendCapability(tiparm(terminal.setCursorStyle, 0));
+    }
+}
+
+// --- full-screen mode: keys -------------------------------------------------
+
+bool validString(const char* capability) {
+    return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+// The code ncurses gives a terminfo key name, or, when the entry has none,
+// an own code bound to the sequence most terminals send for it.
+int modifiedKeyCode(const char* name, const char* usualSequence, int ownCode) {
+    const char* sequence = tigetstr(name);
+    if (validString(sequence)) {
+        const int code = key_defined(sequence);
+        if (code > 0) return code;
+    }
+    const int code = key_defined(usualSequence);
+    if (code > 0) return code;
+    if (code == 0) define_key(usualSequence, ownCode);
+    return ownCode;
+}
+
+// Sequences that terminals send whatever their entry says: tmux's Home/End,
+// normal-mode cursor keys, and the editing keypad.
+void bindUsualSequences() {
+    const struct {
+        const char* sequence;
+        int code;
+    } usual[] = {
+        {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[H", KEY_HOME},
+        {"\033[F", KEY_END},    {"\033OH", KEY_HOME},   {"\033OF", KEY_END},
+        {"\033[7~", KEY_HOME},  {"\033[8~", KEY_END},   {"\033[D", KEY_LEFT},
+        {"\033[C", KEY_RIGHT},  {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
+        {"\033OD", KEY_LEFT},   {"\033OC", KEY_RIGHT},  {"\033OA", KEY_UP},
+        {"\033OB", KEY_DOWN},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},
+        {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    };
+    for (const auto& binding : usual) {
+        if (key_defined(binding.sequence) == 0) define_key(binding.sequence, binding.code);
+    }
+}
+
+void setUpKeys() {
+    keypad(stdscr, TRUE);  // also makes key_defined answer for the entry's keys
+    bindUsualSequences();
+    terminal.ctrlLeft = modifiedKeyCode("kLFT5", "\033[1;5D", ownCtrlLeft);
+    terminal.ctrlRight = modifiedKeyCode("kRIT5", "\033[1;5C", ownCtrlRight);
+    terminal.ctrlEnd = modifiedKeyCode("kEND5", "\033[1;5F", ownCtrlEnd);
+    // Ctrl-Home is refused like any key without a use, but bound all the same
+    // so that its sequence arrives as one key.
+    modifiedKeyCode("kHOM5", "\033[1;5H", ownCtrlHome);
+}
+
+KeyPress keyOfCode(int code) {
+    if (code == terminal.ctrlLeft) return {Key::WordLeft, 0};
+    if (code == terminal.ctrlRight) return {Key::WordRight, 0};
+    if (code == terminal.ctrlEnd) return {Key::EraseToEnd, 0};
+    if (code >= KEY_F(1) && code <= KEY_F(12)) return {Key::Ignored, 0};
+    switch (code) {
+        case KEY_LEFT:
+            return {Key::Left, 0};
+        case KEY_RIGHT:
+            return {Key::Right, 0};
+        case KEY_HOME:
+        case KEY_A1:
+            return {Key::Home, 0};
+        case KEY_END:
+        case KEY_C1:
+            return {Key::End, 0};
+        case KEY_IC:
+            return {Key::Insert, 0};
+        case KEY_DC:
+            return {Key::Delete, 0};
+        case KEY_BACKSPACE:
+            return {Key::Backspace, 0};
+        case KEY_ENTER:
+            return {Key::Enter, 0};
+        default:
+            return {Key::Refused, 0};  // Up, Down, PgUp, PgDn, Ctrl-Home and the rest
+    }
+}
+
+// After an Esc that came with more bytes at once: an escape sequence no
+// entry knows, or an Alt combination. Its bytes are taken so none of them
+// is typed; the key is refused.
+void swallowSequence() {
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    int kind = wget_wch(stdscr, &next);
+    if (kind != OK || (next != '[' && next != 'O')) return;
+    const bool controlSequence = next == '[';
+    while ((kind = wget_wch(stdscr, &next)) == OK) {
+        if (!controlSequence || (next >= 0x40 && next <= 0x7E)) return;
+    }
+}
+
+KeyPress keyOfCharacter(wint_t typed) {
+    if (typed == 27) {
+        wtimeout(stdscr, 0);
+        wint_t next = 0;
+        const int kind = wget_wch(stdscr, &next);
+        if (kind == ERR) return keyFromByte(27);  // a lone Esc
+        if (kind == KEY_CODE_YES) {
+            ungetch(static_cast<int>(next));  // a key of its own after a lone Esc
+            return keyFromByte(27);
+        }
+        unget_wch(static_cast<wchar_t>(next));
+        swallowSequence();
+        return {Key::Refused, 0};
+    }
+    return keyOfTypedCharacter(static_cast<char32_t>(typed), terminal.utf8);
+}
+
+// A read that failed although no signal came: the terminal has gone away.
+bool terminalGone() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+enum class Input {
+    Key,      // a key came (Terminate when the terminal has gone away)
+    Nothing,  // none within the slice, or a signal cut the wait short
+    Resized,  // the window changed its size
+};
+
+// What ncurses has within the slice, as one of the entry's keys.
+Input readInput(KeyPress& key, int sliceMilliseconds) {
+    wtimeout(stdscr, sliceMilliseconds);
+    wint_t typed = 0;
+    const int kind = wget_wch(stdscr, &typed);
+    if (kind == ERR) {
+        if (breakSignal == 0 && endSignal == 0 && terminalGone()) {
+            terminal.hungUp = true;
+            key = KeyPress{Key::Terminate, 0};
+            return Input::Key;
+        }
+        return Input::Nothing;
+    }
+    if (kind == KEY_CODE_YES && typed == KEY_RESIZE) return Input::Resized;
+    key = kind == KEY_CODE_YES ? keyOfCode(static_cast<int>(typed)) : keyOfCharacter(typed);
+    return Input::Key;
+}
+
+void presentFullScreen();
+
+// One key; false when none came within the slice or a signal cut the wait
+// short.
+bool readOneKey(KeyPress& key, int sliceMilliseconds) {
+    switch (readInput(key, sliceMilliseconds)) {
+        case Input::Key:
+            return true;
+        case Input::Nothing:
+            return false;
+        case Input::Resized:
+            terminal.redrawAll = true;
+            presentFullScreen();
+            return false;
+    }
+    return false;
+}
+
+bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMilliseconds, 0));
+    for (;;) {
+        if (!terminal.pending.empty()) {
+            key = terminal.pending.front();
+            terminal.pending.pop_front();
+            return true;
+        }
+        if (terminal.hungUp) {
+            key = KeyPress{Key::Terminate, 0};
+            return true;
+        }
+        int slice = waitSliceMs;
+        if (waitMilliseconds >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            slice = static_cast<int>(std::clamp<long>(left.count(), 0, waitSliceMs));
+        }
+        if (readOneKey(key, slice)) return true;
+        if (breakSignal != 0 || endSignal != 0) return false;
+        if (waitMilliseconds >= 0 && Clock::now() >= deadline) return false;
+    }
+}
+
+void bellFullScreen() {
+    ::beep();
+}
+
+// --- full-screen mode: drawing ----------------------------------------------
+
+void showSmallNotice() {
+    static const char notice[] = "TOSSTIME needs a window of 80 columns by 25 rows";
+    erase();
+    curs_set(0);
+    terminal.cursorShown = CursorShape::Hidden;
+    for (int i = 0; notice[i] != '\0' && i < COLS; ++i) mvaddch(0, i, notice[i]);
+    refresh();
+}
+
+// Until the window is large enough again nothing of the program is shown,
+// and the program waits; keys typed meanwhile are kept for later.
+void waitForLargeWindow() {
+    showSmallNotice();
+    while (!largeEnough() && !terminal.hungUp && breakSignal == 0 && endSignal == 0) {
+        KeyPress key;
+        const Input input = readInput(key, waitSliceMs);
+        if (input == Input::Resized && !largeEnough()) showSmallNotice();
+        // A terminal gone is reported by every read that follows.
+        if (input == Input::Key && !terminal.hungUp) terminal.pending.push_back(key);
+    }
+    terminal.redrawAll = true;
+}
+
+void presentFullScreen() {
+    if (terminal.screen == nullptr) return;
+    if (!terminal.redrawAll && console.generation == terminal.drawnGeneration) return;
+    if (!largeEnough()) {
+        waitForLargeWindow();
+        if (!largeEnough()) return;
+    }
+    if (terminal.redrawAll) {
+        erase();
+        clearok(curscr, TRUE);
+    }
+    for (int row = 0; row < screenRows; ++row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            const Cell& cell = console.cells[row][column];
+            if (terminal.redrawAll || !sameCell(cell, terminal.drawn[row][column])) {
+                drawCell(row, column, cell);
+                terminal.drawn[row][column] = cell;
+            }
+        }
+    }
+    terminal.redrawAll = false;
+    terminal.drawnGeneration = console.generation;
+    const int column = std::min(console.column, screenColumns);
+    move(console.row - 1, column - 1);
+    refresh();
+    // The cursor's shape goes out after the screen, which refresh has sent.
+    setCursorShape(!console.cursorVisible ? CursorShape::Hidden
+                   : console.insertCursor ? CursorShape::Block
+                                          : CursorShape::Underline);
+}
+
+// The model's rows again on the normal screen after endwin, so the last
+// screen stays visible below whatever the shell showed before.
+void reprintLastScreen() {
+    const char* reset = tigetstr("sgr0");
+    const char* foreground = tigetstr("setaf");
+    const char* background = tigetstr("setab");
+    const char* bold = tigetstr("bold");
+    const char* blink = tigetstr("blink");
+    const char* up = tigetstr("cuu");
+    const char* right = tigetstr("cuf");
+    auto usable = [](const char* s) { return validString(s) ? s : nullptr; };
+    reset = usable(reset);
+    foreground = usable(foreground);
+    background = usable(background);
+    bold = usable(bold);
+    blink = usable(blink);
+    up = usable(up);
+    right = usable(right);
+
+    // A terminal that wraps at once after the last column would add an
+    // empty row after a full one.
+    const bool wrapsEarly = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    const int width = std::min(screenColumns, COLS - (wrapsEarly && COLS <= screenColumns ? 1 : 0));
+
+    // Capabilities go through tputs (padding); glyphs are added as they are,
+    // so no text on the screen is taken for a padding request.
+    std::string line;
+    auto emit = [&line](const char* capability) { appendCapability(line, capability); };
+    emit("\r");
+    for (int row = 0; row < screenRows; ++row) {
+        const Cell* shownAs = nullptr;
+        for (int column = 0; column < width; ++column) {
+            const Cell& cell = console.cells[row][column];
+            if (shownAs == nullptr || cell.fg != shownAs->fg || cell.bg != shownAs->bg ||
+                cell.blink != shownAs->blink) {
+                emit(reset);
+                if (terminal.colours != Colours::None && foreground != nullptr &&
+                    background != nullptr) {
+                    emit(tiparm(foreground, static_cast<int>(colourOf(cell.fg))));
+                    emit(tiparm(background, static_cast<int>(colourOf(cell.bg))));
+                }
+                if (boldFor(cell)) emit(bold);
+                if (cell.blink) emit(blink);
+                shownAs = &cell;
+            }
+            appendGlyph(line, cell.ch, terminal.utf8);
+        }
+        emit(reset);
+        if (row + 1 < screenRows) emit("\r\n");
+    }
+    // The cursor goes back where the program left it, as on the PC.
+    const int rowsUp = screenRows - console.row;
+    emit("\r");
+    if (rowsUp > 0 && up != nullptr) emit(tiparm(up, rowsUp));
+    const int column = std::min(console.column, width);
+    if (column > 1 && right != nullptr) emit(tiparm(right, column - 1));
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+bool canGoFullScreen() {
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return false;
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+    const bool addressable = validString(tigetstr("cup"));
+    del_curterm(cur_term);
+    return addressable;
+}
+
+bool openFullScreen(bool utf8) {
+    terminal.utf8 = utf8;
+    terminal.screen = newterm(nullptr, stdout, stdin);
+    if (terminal.screen == nullptr) return false;
+    set_term(terminal.screen);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    set_escdelay(25);
+    setUpKeys();
+    setUpColours();
+    const char* setStyle = tigetstr("Ss");
+    const char* resetStyle = tigetstr("Se");
+    terminal.setCursorStyle = validString(setStyle) ? setStyle : nullptr;
+    terminal.resetCursorStyle = validString(resetStyle) ? resetStyle : nullptr;
+    curs_set(0);
+    terminal.cursorShown = CursorShape::Hidden;
+    terminal.redrawAll = true;
+    backend =
+        Backend{presentFullScreen, readKeyFullScreen, bellFullScreen, sleepMicroseconds, true};
+    return true;
+}
+
+void closeFullScreen() {
+    restoreCursorShape();
+    endwin();
+    reprintLastScreen();
+    delscreen(terminal.screen);
+    terminal.screen = nullptr;
+    terminal.pending.clear();
+    terminal.hungUp = false;
+}
+
+}  // namespace tt
