@@ -1,13 +1,16 @@
 # The two commands: `make run` builds and starts the program in the demo
 # Wildmail directory; `make test` installs what is missing, builds, and runs
-# every test, the sanitizer build and the fuzz targets.
+# every test, the build without test libraries, the package test, the
+# sanitizer build and the fuzz targets. Only `make deps` and `make test`
+# install anything; the builds are the presets of CMakePresets.json.
 
 JOBS ?= 2
 BUILD ?= build
 WINBUILD ?= build-windows
 FUZZ_RUNS ?= 20000
 
-.PHONY: all deps build run test test-unit test-sanitize test-fuzz bench clean
+.PHONY: all deps build run test test-unit test-plain test-package test-sanitize test-fuzz
+.PHONY: bench package clean
 .PHONY: windows package-windows test-windows
 
 all: build
@@ -15,21 +18,32 @@ all: build
 deps:
 	@scripts/install-deps
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSSTIME_WERROR=ON
+build:
+	cmake --preset release -B $(BUILD)
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	cd demo && ../$(BUILD)/tosstime
+	cd demo && $(abspath $(BUILD))/tosstime
 
-test: test-unit test-sanitize test-fuzz
+test: deps test-unit test-plain test-package test-sanitize test-fuzz
 
-test-unit: build
+test-unit: deps build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The program alone, with GoogleTest, libvterm and Google Benchmark hidden.
+test-plain: deps
+	scripts/test-plain-build $(BUILD)-plain $(JOBS)
+
+# The Debian package: $(BUILD)/tosstime_<version>_<arch>.deb.
+package: build
+	rm -f $(BUILD)/tosstime_*.deb
+	cd $(BUILD) && cpack -G DEB
+
+test-package: deps package
+	scripts/test-package $(BUILD)
+
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOSSTIME_WERROR=ON \
-	    -DTOSSTIME_SANITIZE=ON -DTOSSTIME_BENCH=OFF
+	cmake --preset sanitize -B $(BUILD)-sanitize
 	cmake --build $(BUILD)-sanitize -j$(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS)
 
@@ -58,9 +72,12 @@ test-windows: build windows
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime_tests
 	scripts/test-windows $(BUILD) $(WINBUILD)
 
-bench: build
-	for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+# The benchmarks are built in a directory of their own, with the program.
+bench:
+	cmake --preset bench -B $(BUILD)-bench
+	cmake --build $(BUILD)-bench -j$(JOBS)
+	for b in $(BUILD)-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-plain $(BUILD)-bench
 	rm -rf $(WINBUILD)
