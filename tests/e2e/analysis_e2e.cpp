@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -57,45 +58,43 @@ const std::string smallResults = crlf({
 });
 
 TEST(AnalysisEndToEnd, ScreenOnlyShowsTheReportsAndWaitsForEnter) {
-    TempDir dir = makeDemoCopy();
-    Options options;
-    options.workDir = dir.path;
-    TerminalPtr terminal = startTerminal(options);
-    ASSERT_TRUE(terminal);
-    ASSERT_TRUE(waitForText(*terminal, menuPrompt));
+    Session s = startSession();
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(waitForText(t, menuPrompt));
 
-    send(*terminal, "2\r");
-    ASSERT_TRUE(waitForRowText(*terminal, 12, searching));
-    EXPECT_NE(rowText(*terminal, 2).find("TOSSTIME.EXE"), std::string::npos);
-    CellInfo message = cellAt(*terminal, 12, 20);
+    send(t, "2\r");
+    ASSERT_TRUE(waitForRowText(t, 12, searching));
+    EXPECT_NE(rowText(t, 2).find("TOSSTIME.EXE"), std::string::npos);
+    CellInfo message = cellAt(t, 12, 20);
     EXPECT_EQ(message.text, "N");
     EXPECT_EQ(message.fg, 14);
     EXPECT_EQ(message.bg, 4);
 
     // The demo log ends with the run of 57 messages in 9.5 minutes; its
     // report stands above the blank row and the blinking prompt.
-    ASSERT_TRUE(waitForRowText(*terminal, 24, endPrompt));
-    ASSERT_TRUE(waitQuiet(*terminal));
-    EXPECT_EQ(rowText(*terminal, 17).rfind("Start Time :  14:02:30 on 09/28/92", 0), 0u);
-    EXPECT_EQ(rowText(*terminal, 18).rfind("Stop Time  :  14:12:00", 0), 0u);
-    EXPECT_EQ(rowText(*terminal, 19).rfind("Elapsed Time (minutes) =   9.500", 0), 0u);
-    EXPECT_EQ(rowText(*terminal, 20).rfind("Number of messages tossed:  57 ", 0), 0u);
-    EXPECT_EQ(rowText(*terminal, 21).rfind("Tossing rate (msg/min) =   6.000", 0), 0u);
-    EXPECT_EQ(rowText(*terminal, 23), std::string(80, ' '));
-    CellInfo report = cellAt(*terminal, 17, 1);
+    ASSERT_TRUE(waitForRowText(t, 24, endPrompt));
+    ASSERT_TRUE(waitQuiet(t));
+    EXPECT_EQ(rowText(t, 17).rfind("Start Time :  14:02:30 on 09/28/92", 0), 0u);
+    EXPECT_EQ(rowText(t, 18).rfind("Stop Time  :  14:12:00", 0), 0u);
+    EXPECT_EQ(rowText(t, 19).rfind("Elapsed Time (minutes) =   9.500", 0), 0u);
+    EXPECT_EQ(rowText(t, 20).rfind("Number of messages tossed:  57 ", 0), 0u);
+    EXPECT_EQ(rowText(t, 21).rfind("Tossing rate (msg/min) =   6.000", 0), 0u);
+    EXPECT_EQ(rowText(t, 23), std::string(80, ' '));
+    CellInfo report = cellAt(t, 17, 1);
     EXPECT_EQ(report.fg, 14);
     EXPECT_EQ(report.bg, 4);
-    CellInfo prompt = cellAt(*terminal, 24, 1);
+    CellInfo prompt = cellAt(t, 24, 1);
     EXPECT_EQ(prompt.fg, 15);
     EXPECT_EQ(prompt.bg, 4);
     EXPECT_TRUE(prompt.blink);
 
-    send(*terminal, "\r");
-    ASSERT_TRUE(waitForText(*terminal, menuPrompt));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path) / "TOSSTIME.LOG"));
+    send(t, "\r");
+    ASSERT_TRUE(waitForText(t, menuPrompt));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(s.dir.path) / "TOSSTIME.LOG"));
 
-    send(*terminal, "4\r");
-    EXPECT_EQ(waitExit(*terminal), 0);
+    send(t, "4\r");
+    EXPECT_EQ(waitExit(t), 0);
 }
 
 TEST(AnalysisEndToEnd, SavingCreatesThenAppendsTheResultsFileAndReturnsAtOnce) {
@@ -103,28 +102,27 @@ TEST(AnalysisEndToEnd, SavingCreatesThenAppendsTheResultsFileAndReturnsAtOnce) {
     const std::filesystem::path path = dir.path;
     writeFile(path / "TOSSTIME.CFG", "C:\\WC30\\WM\\\r\nWM.LOG\r\n");
     writeFile(path / "WM.LOG", smallLog);
-    Options options;
-    options.workDir = dir.path;
-    TerminalPtr terminal = startTerminal(options);
-    ASSERT_TRUE(terminal);
-    ASSERT_TRUE(waitForText(*terminal, menuPrompt));
+    Session s = startSession(std::move(dir));
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(waitForText(t, menuPrompt));
 
     for (int analysis = 1; analysis <= 2; ++analysis) {
         SCOPED_TRACE(analysis);
-        send(*terminal, "3\r");
-        ASSERT_TRUE(waitForRowText(*terminal, 12, searching));
+        send(t, "3\r");
+        ASSERT_TRUE(waitForRowText(t, 12, searching));
         // No key is typed: the menu comes back by itself.
-        ASSERT_TRUE(waitForText(*terminal, menuPrompt));
-        ASSERT_TRUE(waitQuiet(*terminal));
-        EXPECT_EQ(screenText(*terminal).find(endPrompt), std::string::npos);
+        ASSERT_TRUE(waitForText(t, menuPrompt));
+        ASSERT_TRUE(waitQuiet(t));
+        EXPECT_EQ(screenText(t).find(endPrompt), std::string::npos);
 
         std::string expected;
         for (int i = 0; i < analysis; ++i) expected += smallResults;
         EXPECT_EQ(readFile(path / "TOSSTIME.LOG"), expected);
     }
 
-    send(*terminal, "4\r");
-    EXPECT_EQ(waitExit(*terminal), 0);
+    send(t, "4\r");
+    EXPECT_EQ(waitExit(t), 0);
 }
 
 TEST(AnalysisEndToEnd, SavingTheDemoLogHeadlessReportsEveryRunWithTosses) {

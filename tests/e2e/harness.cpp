@@ -26,7 +26,8 @@ namespace tt::e2e {
 struct Terminal {
     pid_t pid = -1;
     int master = -1;
-    int slave = -1;  // kept open so the modes can be read after the program ends
+    int slave = -1;   // kept open so the modes can be read after the program ends
+    int errors = -1;  // the read end of standard error's pipe, with Options::errorsApart
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     VTermState* state = nullptr;
@@ -38,6 +39,7 @@ struct Terminal {
     bool cursorBlink = false;
     int cursorShape = 0;
     std::string output;
+    std::string errorOutput;
     termios before{};
     bool exited = false;
     int status = -1;
@@ -214,6 +216,17 @@ bool drain(Terminal& t) {
     return any;
 }
 
+// Takes what is waiting on standard error's pipe without blocking.
+void drainErrors(Terminal& t) {
+    char buffer[4096];
+    while (t.errors >= 0) {
+        const ssize_t n = read(t.errors, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        t.errorOutput.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 // Collects the program's exit status if it has ended.
 void reap(Terminal& t) {
     if (t.exited || t.pid < 0) return;
@@ -249,6 +262,7 @@ Terminal::~Terminal() {
     }
     closeFd(master);
     closeFd(slave);
+    closeFd(errors);
     if (vt != nullptr) vterm_free(vt);
 }
 
@@ -303,6 +317,12 @@ TerminalPtr startTerminal(const Options& options) {
         return nullptr;
     }
     tcgetattr(t->slave, &t->before);
+    int errorPipe[2] = {-1, -1};
+    if (options.errorsApart && pipe2(errorPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return nullptr;
+    }
+    t->errors = errorPipe[0];
 
     const std::string home = options.workDir.empty() ? "/" : options.workDir;
     std::vector<std::string> env =
@@ -315,6 +335,7 @@ TerminalPtr startTerminal(const Options& options) {
     t->pid = fork();
     if (t->pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
+        closeFd(errorPipe[1]);
         return nullptr;
     }
     if (t->pid == 0) {
@@ -322,6 +343,7 @@ TerminalPtr startTerminal(const Options& options) {
         const int slave = dup(t->slave);
         close(t->slave);
         if (login_tty(slave) != 0) _exit(126);
+        if (errorPipe[1] >= 0 && dup2(errorPipe[1], STDERR_FILENO) < 0) _exit(126);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
         sigset_t none;
         sigemptyset(&none);
@@ -331,6 +353,8 @@ TerminalPtr startTerminal(const Options& options) {
         _exit(127);
     }
     fcntl(t->master, F_SETFL, fcntl(t->master, F_GETFL) | O_NONBLOCK);
+    closeFd(errorPipe[1]);
+    if (t->errors >= 0) fcntl(t->errors, F_SETFL, fcntl(t->errors, F_GETFL) | O_NONBLOCK);
 
     t->vt = vterm_new(options.rows, options.columns);
     vterm_set_utf8(t->vt, 1);
@@ -341,6 +365,13 @@ TerminalPtr startTerminal(const Options& options) {
     vterm_output_set_callback(t->vt, onTerminalOutput, t.get());
     vterm_screen_reset(t->screen, 1);
     return t;
+}
+
+Session startSession(TempDir dir, Options options) {
+    Session session{std::move(dir), nullptr};
+    options.workDir = session.dir.path;
+    session.terminal = startTerminal(options);
+    return session;
 }
 
 void send(Terminal& t, std::string_view bytes) {
@@ -467,6 +498,11 @@ bool onAlternateScreen(const Terminal& t) {
 
 const std::string& output(const Terminal& t) {
     return t.output;
+}
+
+const std::string& errorOutput(Terminal& t) {
+    drainErrors(t);
+    return t.errorOutput;
 }
 
 void clearOutput(Terminal& t) {

@@ -52,6 +52,7 @@ struct Options {
     std::string program = TOSSTIME_BINARY;  // path of the executable
     std::vector<std::string> args;          // argv[1...]
     std::vector<std::string> extraEnv;      // "NAME=value"
+    bool errorsApart = false;  // standard error on a pipe of its own (errorOutput), not the pty
 };
 
 // One cell as the terminal shows it. Colours are PC colour numbers 0-15: a
@@ -86,6 +87,17 @@ using TerminalPtr = std::unique_ptr<Terminal, TerminalDeleter>;
 // returns null) when it cannot be started.
 TerminalPtr startTerminal(const Options& options);
 
+// One run of the program on a pseudo-terminal in a directory of its own,
+// which is removed when the session goes away.
+struct Session {
+    TempDir dir;
+    TerminalPtr terminal;  // null when the program could not be started
+};
+
+// Starts the program in `dir` (a copy of the demo directory unless given),
+// with `options` as for startTerminal; their workDir becomes `dir`.
+Session startSession(TempDir dir = makeDemoCopy(), Options options = {});
+
 // Writes bytes to the program as typed keys ("\r" Enter, "\x03" Ctrl-C,
 // "\x1b[D" Left...). An Esc followed by more bytes in the same write is read
 // as a key sequence or an Alt combination: send a lone Esc on its own and
@@ -116,7 +128,9 @@ CursorInfo cursor(Terminal& terminal);
 int bellCount(const Terminal& terminal);              // bells rung so far
 bool onAlternateScreen(const Terminal& terminal);     // the alternate screen is in use
 const std::string& output(const Terminal& terminal);  // every byte the program wrote
-void clearOutput(Terminal& terminal);                 // output() starts again from empty
+// What the program wrote to standard error so far, when Options::errorsApart.
+const std::string& errorOutput(Terminal& terminal);
+void clearOutput(Terminal& terminal);  // output() starts again from empty
 
 // Changes the pty's size (the program gets SIGWINCH) and the screen's.
 void resize(Terminal& terminal, int rows, int columns);

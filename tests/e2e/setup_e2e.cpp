@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "harness.h"
 
@@ -41,12 +42,6 @@ std::string dosPath(const std::string& hostPath) {
     return path;
 }
 
-TerminalPtr startIn(const std::string& dir) {
-    Options options;
-    options.workDir = dir;
-    return startTerminal(options);
-}
-
 // Types one answer once its question is on the screen.
 void answer(Terminal& t, const char* question, const std::string& text) {
     ASSERT_TRUE(waitForText(t, question)) << screenText(t);
@@ -55,11 +50,10 @@ void answer(Terminal& t, const char* question, const std::string& text) {
 }
 
 TEST(SetupEndToEnd, FirstRunThroughEveryKindOfAnswer) {
-    TempDir start = makeTempDir();
     TempDir target = makeWildmailDir();
-    TerminalPtr terminal = startIn(start.path);
-    ASSERT_TRUE(terminal);
-    Terminal& t = *terminal;
+    Session s = startSession(makeTempDir());
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
 
     // A drive with a colon: the bell, the warning, the introduction again.
     ASSERT_TRUE(waitForRowText(t, 14, driveQuestion)) << screenText(t);
@@ -124,16 +118,16 @@ TEST(SetupEndToEnd, FirstRunThroughEveryKindOfAnswer) {
     EXPECT_EQ(cellAt(t, 3, 1).bg, 5);
     EXPECT_EQ(cursor(t).row, 20);
     EXPECT_EQ(cursor(t).column, 1);
-    EXPECT_FALSE(fs::exists(fs::path(start.path) / "TOSSTIME.CFG"));
+    EXPECT_FALSE(fs::exists(fs::path(s.dir.path) / "TOSSTIME.CFG"));
 }
 
 TEST(SetupEndToEnd, RevisingFromTheMenuReturnsToTheNewDirectory) {
     TempDir demo = makeDemoCopy();
     TempDir target = makeWildmailDir();
     const std::string before = readFile(fs::path(demo.path) / "TOSSTIME.CFG");
-    TerminalPtr terminal = startIn(demo.path);
-    ASSERT_TRUE(terminal);
-    Terminal& t = *terminal;
+    Session s = startSession(std::move(demo));
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
     answer(t, menuPrompt, "1");
     answer(t, driveQuestion, "c");
     answer(t, "and the WM.EXE file", dosPath(target.path));
@@ -147,7 +141,7 @@ TEST(SetupEndToEnd, RevisingFromTheMenuReturnsToTheNewDirectory) {
     EXPECT_TRUE(rowText(t, 12).find("to TOSSTIME.LOG in " + dirPath) != std::string::npos)
         << rowText(t, 12);
     EXPECT_EQ(readFile(fs::path(target.path) / "TOSSTIME.CFG"), dirPath + "\r\nWM.LOG\r\n");
-    EXPECT_EQ(readFile(fs::path(demo.path) / "TOSSTIME.CFG"), before);
+    EXPECT_EQ(readFile(fs::path(s.dir.path) / "TOSSTIME.CFG"), before);
     waitQuiet(t, 50);
     send(t, "4\r");
     EXPECT_EQ(waitExit(t), 0);
@@ -159,9 +153,9 @@ TEST(SetupEndToEnd, MissingLogDuringSavingWritesTheConfigurationOnly) {
     fs::remove(fs::path(demo.path) / "WM.LOG");
     const std::string earlier = "Start Time :  01:00:00 on 09/20/92\r\n";
     writeFile(fs::path(demo.path) / "TOSSTIME.LOG", earlier);
-    TerminalPtr terminal = startIn(demo.path);
-    ASSERT_TRUE(terminal);
-    Terminal& t = *terminal;
+    Session s = startSession(std::move(demo));
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
     answer(t, menuPrompt, "3");
     ASSERT_TRUE(waitForText(t, "Now searching for any tossed messages..."));
     answer(t, driveQuestion, "C");
@@ -172,14 +166,13 @@ TEST(SetupEndToEnd, MissingLogDuringSavingWritesTheConfigurationOnly) {
     EXPECT_EQ(waitExit(t), 0);
     EXPECT_EQ(readFile(fs::path(target.path) / "TOSSTIME.CFG"),
               "C:" + dosPath(target.path) + "\\\r\nWM.LOG\r\n");
-    EXPECT_EQ(readFile(fs::path(demo.path) / "TOSSTIME.LOG"), earlier);
+    EXPECT_EQ(readFile(fs::path(s.dir.path) / "TOSSTIME.LOG"), earlier);
 }
 
 TEST(SetupEndToEnd, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
-    TempDir start = makeTempDir();
-    TerminalPtr terminal = startIn(start.path);
-    ASSERT_TRUE(terminal);
-    Terminal& t = *terminal;
+    Session s = startSession(makeTempDir());
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
     answer(t, driveQuestion, "C");
     answer(t, "and the WM.EXE file", "\\NOWHERE\\AT\\ALL");
     answer(t, "the correct and complete path", "y");
