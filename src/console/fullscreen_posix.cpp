@@ -291,35 +291,47 @@ KeyPress keyOfCode(int code) {
     }
 }
 
-// After an Esc that came with more bytes at once: an escape sequence no
-// entry knows, or an Alt combination. Its bytes are taken so none of them
-// is typed; the key is refused.
-void swallowSequence() {
-    wtimeout(stdscr, 0);
+// A control code (Ctrl-C above all) is never part of an escape sequence or
+// an Alt combination: coming right after an Esc, it is a key of its own.
+bool isControlCode(wint_t c) {
+    return (c < 0x20 && c != 27) || c == 0x7F;
+}
+
+// The rest of an escape sequence no entry knows, after its Esc and its '['
+// (a control sequence, up to its final byte) or 'O' (one byte more). Its
+// bytes are taken so none of them is typed; a control code breaks the
+// sequence off and is given back as the next key.
+void swallowSequence(bool controlSequence) {
     wint_t next = 0;
-    int kind = wget_wch(stdscr, &next);
-    if (kind != OK || (next != '[' && next != 'O')) return;
-    const bool controlSequence = next == '[';
-    while ((kind = wget_wch(stdscr, &next)) == OK) {
+    while (wget_wch(stdscr, &next) == OK) {
+        if (isControlCode(next)) {
+            unget_wch(static_cast<wchar_t>(next));
+            return;
+        }
         if (!controlSequence || (next >= 0x40 && next <= 0x7E)) return;
     }
 }
 
+// ncurses hands over an Esc by itself when the bytes after it begin no key
+// sequence that it knows. What came with it decides: a key or a control code
+// of its own after a lone Esc, the rest of an unknown escape sequence, or an
+// Alt combination (Esc and a character), which is refused.
 KeyPress keyOfCharacter(wint_t typed) {
-    if (typed == 27) {
-        wtimeout(stdscr, 0);
-        wint_t next = 0;
-        const int kind = wget_wch(stdscr, &next);
-        if (kind == ERR) return keyFromByte(27);  // a lone Esc
-        if (kind == KEY_CODE_YES) {
-            ungetch(static_cast<int>(next));  // a key of its own after a lone Esc
-            return keyFromByte(27);
-        }
-        unget_wch(static_cast<wchar_t>(next));
-        swallowSequence();
-        return {Key::Refused, 0};
+    if (typed != 27) return keyOfTypedCharacter(static_cast<char32_t>(typed), terminal.utf8);
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    const int kind = wget_wch(stdscr, &next);
+    if (kind == ERR) return keyFromByte(27);  // a lone Esc
+    if (kind == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+        return keyFromByte(27);
     }
-    return keyOfTypedCharacter(static_cast<char32_t>(typed), terminal.utf8);
+    if (isControlCode(next)) {
+        unget_wch(static_cast<wchar_t>(next));
+        return keyFromByte(27);
+    }
+    if (next == '[' || next == 'O') swallowSequence(next == '[');
+    return {Key::Refused, 0};
 }
 
 // A read that failed although no signal came: the terminal has gone away.
