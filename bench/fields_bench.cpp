@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "files/channels.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "analysis/scanner.h"
 #include "bench_log.h"
 #include "console/console.h"
-#include "control/state.h"
+#include "base/state.h"
 #include "files/channels.h"
 #include "files/config.h"
 

@@ -25,7 +25,7 @@
 
 #include "console/console.h"
 #include "control/program.h"
-#include "control/state.h"
+#include "base/state.h"
 #include "files/channels.h"
 #include "files/config.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "files/channels.h"
 
 namespace {

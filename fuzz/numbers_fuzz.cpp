@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/numbers.h"
-#include "control/failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "analysis/scanner.h"
+#include "base/state.h"
 #include "console/console.h"
-#include "control/state.h"
+#include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
 #include "scratch_dir.h"
@@ -65,6 +66,7 @@ class AnalysisTest : public ::testing::Test {
         tt::backend = tt::Backend{[] {}, readQueuedKey, [] {}, [](int) {}, false};
         queuedKeys.clear();
         tt::resetConsole();
+        tt::installTrap();
 
         tt::tossRun = tt::TossRun{};
         tt::runMode = tt::RunMode::Normal;

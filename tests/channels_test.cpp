@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "scratch_dir.h"
 
 namespace {

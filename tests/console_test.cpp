@@ -59,12 +59,13 @@ void fillRow(int row, char ch) {
     printText(std::string(80, ch));
 }
 
-// The step a break ends in: runs `body` and reports whether it ended the
-// program.
+// Runs `body` as the program runs a step: a break or an end signal that the
+// console raises in it gets the program's ending. Reports whether the
+// program ended.
 template <class Body>
 bool endsProgram(Body&& body) {
     try {
-        body();
+        runWithEndings(body);
     } catch (const ProgramEnd&) {
         return true;
     }

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/failure.h"
+#include "base/state.h"
 #include "console/console.h"
 #include "console_fixture.h"
-#include "control/failure.h"
 #include "control/menu.h"
 #include "control/program.h"
-#include "control/state.h"
 #include "control/trap.h"
 #include "files/config.h"
 
@@ -26,6 +26,7 @@ class Control : public tt::testing::ConsoleFixture {
    protected:
     void SetUp() override {
         ConsoleFixture::SetUp();
+        tt::installTrap();
         tt::config = {"C:\\WC30\\WM\\", "WM.LOG"};
         tt::menuChoice = 0;
         tt::runMode = tt::RunMode::Normal;
@@ -38,7 +39,7 @@ class Control : public tt::testing::ConsoleFixture {
     // Runs the menu until the program ends; its exit status.
     static int runMenu() {
         try {
-            tt::menuLoop();
+            tt::runWithEndings([] { tt::menuLoop(); });
         } catch (const tt::ProgramEnd& end) {
             return end.status;
         }
@@ -126,7 +127,7 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
         Flaky step{c.code, c.failures};
         int status = -1;
         try {
-            tt::runStep(tt::Step::ConfigClose, [&] { step(); });
+            tt::runWithEndings([&] { tt::runStep(tt::Step::ConfigClose, [&] { step(); }); });
         } catch (const tt::ProgramEnd& end) {
             status = end.status;
         }
@@ -186,7 +187,9 @@ TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
     tt::printText("abc");
     int status = -1;
     try {
-        tt::runStep(tt::Step::ConfigCreate, [] { tt::raise(tt::FailureCode::PathNotFound); });
+        tt::runWithEndings([] {
+            tt::runStep(tt::Step::ConfigCreate, [] { tt::raise(tt::FailureCode::PathNotFound); });
+        });
     } catch (const tt::ProgramEnd& end) {
         status = end.status;
     }
@@ -204,7 +207,9 @@ TEST_F(Control, KeyWaitOnATerminalWaitsForOneKey) {
     typeBytes("q");
     int status = -1;
     try {
-        tt::runStep(tt::Step::LogRead, [] { tt::raise(tt::FailureCode::DiskMediaError); });
+        tt::runWithEndings([] {
+            tt::runStep(tt::Step::LogRead, [] { tt::raise(tt::FailureCode::DiskMediaError); });
+        });
     } catch (const tt::ProgramEnd& end) {
         status = end.status;
     }
@@ -222,7 +227,7 @@ TEST_F(Control, InterruptSignalBreaksAtTheNextStep) {
     bool ran = false;
     int status = -1;
     try {
-        tt::runStep(tt::Step::LogRead, [&] { ran = true; });
+        tt::runWithEndings([&] { tt::runStep(tt::Step::LogRead, [&] { ran = true; }); });
     } catch (const tt::ProgramEnd& end) {
         status = end.status;
     }

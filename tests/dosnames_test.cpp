@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "files/channels.h"
 #include "scratch_dir.h"
 

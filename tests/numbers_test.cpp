@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "control/failure.h"
+#include "base/failure.h"
 
 namespace {
 

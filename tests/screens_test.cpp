@@ -79,8 +79,7 @@ TEST_F(Screens, HeaderCentresTitleAndVersionWithHalvesToEven) {
 }
 
 TEST_F(Screens, MenuShowsTheItemsAndTheDirectory) {
-    tt::config.dirPath = "C:\\WC30\\WM\\";
-    tt::showMenu();
+    tt::showMenu("C:\\WC30\\WM\\");
     EXPECT_EQ(rowText(6),
               padded(std::string(14, ' ') + "1.  Revise the TOSSTIME.CFG configuration file"));
     EXPECT_EQ(rowText(8), padded(std::string(14, ' ') +
@@ -115,14 +114,14 @@ TEST_F(Screens, MenuDirectoryFollowsTheFitRule) {
     } cases[] = {{43, 12, 38}, {44, 13, 1}, {0, 12, 38}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        tt::config.dirPath = std::string(c.length, 'D');
-        tt::showMenu();
+        const std::string dirPath(c.length, 'D');
+        tt::showMenu(dirPath);
         if (c.length == 0) {
             EXPECT_EQ(rowText(12), padded(std::string(18, ' ') + "to TOSSTIME.LOG in "));
             continue;
         }
         std::string row = rowText(c.row);
-        EXPECT_EQ(row.substr(c.column - 1, c.length), tt::config.dirPath);
+        EXPECT_EQ(row.substr(c.column - 1, c.length), dirPath);
         if (c.row == 13) {
             EXPECT_EQ(rowText(12), padded(std::string(18, ' ') + "to TOSSTIME.LOG in "));
         }

@@ -1,38 +1,40 @@
 // The setup dialog on the model console: its questions and confirmations,
 // the file it writes, its endings, and the failures of writing the file.
+#include "files/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "base/failure.h"
+#include "base/state.h"
 #include "console/console.h"
 #include "console_fixture.h"
-#include "control/failure.h"
 #include "control/program.h"
-#include "control/state.h"
 #include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
-#include "files/setup.h"
 #include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tt::console;
+using tt::testing::installTestBackend;
 using tt::testing::keyboard;
 using tt::testing::padded;
 using tt::testing::rowText;
-using tt::testing::installTestBackend;
 using tt::testing::typeBytes;
 
 const std::string driveQuestion =
     "Which drive do you have the Wildmail program stored in (C, D, E, etc.)? ";
 
 class SetupDialog : public tt::testing::ConsoleFixture {
-protected:
+   protected:
     void SetUp() override {
         ConsoleFixture::SetUp();
+        tt::installTrap();
         ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-setup-"));
         fs::create_directories(scratch.dir / "WC30" / "WM");
         tt::config = {};
@@ -49,11 +51,14 @@ protected:
     // 1 does when revising; the exit status, or -1 when it returned.
     static int run(bool byTheTrap) {
         try {
-            if (byTheTrap) {
-                tt::runStep(tt::Step::ConfigOpen, [] { tt::raise(tt::FailureCode::FileNotFound); });
-            } else {
-                tt::setupDialog();
-            }
+            tt::runWithEndings([&] {
+                if (byTheTrap) {
+                    tt::runStep(tt::Step::ConfigOpen,
+                                [] { tt::raise(tt::FailureCode::FileNotFound); });
+                } else {
+                    tt::setupDialog();
+                }
+            });
         } catch (const tt::ProgramEnd& end) {
             return end.status;
         }
@@ -81,7 +86,8 @@ TEST_F(SetupDialog, FirstRunWritesTheFileAndEndsTheProgram) {
                                  "terminate. If"));
     EXPECT_EQ(rowText(4),
               padded("you have not already copied TOSSTIME.EXE to the c:WC30\\WM\\ subdirectory,"));
-    EXPECT_EQ(rowText(5), padded("you should do so at this time. Then change to c:WC30\\WM\\ and type"));
+    EXPECT_EQ(rowText(5),
+              padded("you should do so at this time. Then change to c:WC30\\WM\\ and type"));
     EXPECT_EQ(rowText(7), padded("patience during this initial setup time."));
     expectColours(3, 1, 15, 5);
     expectColours(1, 1, 11, 5);
@@ -156,8 +162,8 @@ TEST_F(SetupDialog, ConfirmationWordsCompareByteForByte) {
     struct Case {
         const char* answer;
         int bells;
-    } cases[] = {{"y", 0}, {"Y", 0}, {"Yes", 0}, {"yes", 0}, {"yES", 0}, {"YES", 0},
-                 {"YeS", 1}, {"yEs", 1}, {"ye", 1}, {"", 1}, {"yes ", 0}, {"yess", 1}};
+    } cases[] = {{"y", 0},   {"Y", 0},   {"Yes", 0}, {"yes", 0}, {"yES", 0},  {"YES", 0},
+                 {"YeS", 1}, {"yEs", 1}, {"ye", 1},  {"", 1},    {"yes ", 0}, {"yess", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         installTestBackend();
@@ -177,7 +183,8 @@ TEST_F(SetupDialog, RevisingRewritesTheFileAndReturns) {
     EXPECT_EQ(run(false), -1);
     EXPECT_EQ(tt::config.dirPath, "C:WC30\\WM\\\\");  // two backslashes, as typed
     EXPECT_EQ(written(), "C:WC30\\WM\\\\\r\nNEW.LOG\r\n");
-    EXPECT_EQ(rowText(12), padded(std::string(19, ' ') + "The TOSSTIME.CFG file has been revised."));
+    EXPECT_EQ(rowText(12),
+              padded(std::string(19, ' ') + "The TOSSTIME.CFG file has been revised."));
     expectColours(1, 1, 15, 5);
     EXPECT_GT(keyboard.sleptMicroseconds, 0);
 }
@@ -212,7 +219,7 @@ TEST_F(SetupDialog, ShortConfigurationIsReplacedAsIfItWereMissing) {
         typeBytes("C\r.\ry\rWM.LOG\ry\r");
         int status = -1;
         try {
-            tt::loadConfig();
+            tt::runWithEndings([] { tt::loadConfig(); });
         } catch (const tt::ProgramEnd& end) {
             status = end.status;
         }

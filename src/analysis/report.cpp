@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "analysis/scanner.h"
+#include "base/state.h"
+#include "base/step.h"
 #include "console/console.h"
 #include "console/numbers.h"
-#include "control/state.h"
-#include "control/trap.h"
 #include "files/channels.h"
 
 namespace tt {

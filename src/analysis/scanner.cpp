@@ -4,11 +4,11 @@
 #include "analysis/scanner.h"
 
 #include "analysis/report.h"
+#include "base/state.h"
+#include "base/step.h"
 #include "console/console.h"
 #include "console/numbers.h"
 #include "console/screens.h"
-#include "control/state.h"
-#include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
 

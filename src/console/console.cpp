@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/program.h"
+#include "base/ends.h"
 
 namespace tt {
 
@@ -242,8 +242,8 @@ void writeUnfitted(std::string_view text) {
 void pollKeys() {
     KeyPress key;
     for (int taken = 0; taken < keysPerPoll && backend.readKey(key, 0); ++taken) {
-        if (key.key == Key::Break) operatorBreak();
-        if (key.key == Key::Terminate) signalEnd();
+        if (key.key == Key::Break) throw OperatorBreak{};
+        if (key.key == Key::Terminate) throw EndSignal{};
         if (key.key == Key::EndOfInput) {
             // The headless backend reports the end again on every poll.
             if (console.typeAhead.empty() || console.typeAhead.back().key != Key::EndOfInput) {
@@ -256,10 +256,10 @@ void pollKeys() {
 }
 
 void actOnSignals() {
-    if (endSignal != 0) signalEnd();
+    if (endSignal != 0) throw EndSignal{};
     if (breakSignal != 0) {
         breakSignal = 0;
-        operatorBreak();
+        throw OperatorBreak{};
     }
 }
 
@@ -409,7 +409,7 @@ KeyPress nextKey() {
     editor.position = static_cast<int>(editor.text.size());
     redrawEntry(editor, editor.position);
     setCursorVisible(false);
-    operatorBreak();
+    throw OperatorBreak{};
 }
 
 // Applies one key. True when the entry is over (Enter).
@@ -520,7 +520,7 @@ bool applyKey(LineEditor& editor, KeyPress key) {
             breakOffEntry(editor);
         case Key::Terminate:
             setCursorVisible(false);
-            signalEnd();
+            throw EndSignal{};
     }
     return false;
 }

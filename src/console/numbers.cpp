@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "control/failure.h"
+#include "base/failure.h"
 
 namespace tt {
 

@@ -7,7 +7,6 @@
 
 #include "console/console.h"
 #include "console/numbers.h"
-#include "files/config.h"
 #include "version.h"
 
 namespace tt {
@@ -93,7 +92,7 @@ void showHeader() {
     printLine(version);
 }
 
-void showMenu() {
+void showMenu(std::string_view dirPath) {
     setColor(14, 2);
     clearScreen();
     showHeader();
@@ -108,7 +107,7 @@ void showMenu() {
     printLine("3.  Analyze the Wildmail log file and save results");
     locate(12, 19);
     printText("to TOSSTIME.LOG in ");
-    printLine(config.dirPath);
+    printLine(dirPath);
     locate(14, 15);
     printLine("4.  Quit the TOSSTIME program.");
     setColor(6, 2);

@@ -1,6 +1,8 @@
 // The fixed screens: the title banner, the centred header, the menu.
 #pragma once
 
+#include <string_view>
+
 namespace tt {
 
 // The boxed title banner in bright white on red, ending with its pause;
@@ -11,7 +13,8 @@ void showBanner();
 // colours; leaves the cursor on row 4.
 void showHeader();
 
-// The menu in yellow on green; leaves colour 11 on 2 set.
-void showMenu();
+// The menu in yellow on green, naming the Wildmail directory where item 3
+// saves; leaves colour 11 on 2 set.
+void showMenu(std::string_view dirPath);
 
 }  // namespace tt

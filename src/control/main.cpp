@@ -5,9 +5,9 @@
 #include <new>
 #include <string_view>
 
+#include "base/failure.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "control/failure.h"
 #include "control/menu.h"
 #include "control/program.h"
 #include "control/trap.h"

@@ -1,12 +1,14 @@
 // Start-up and the main menu: the outline of the whole program.
 #include "control/menu.h"
 
+#include <cstdlib>
+
 #include "analysis/scanner.h"
+#include "base/state.h"
 #include "console/console.h"
 #include "console/numbers.h"
 #include "console/screens.h"
 #include "control/program.h"
-#include "control/state.h"
 #include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
@@ -64,7 +66,7 @@ void runItem(int item) {
 
 void menuLoop() {
     for (;;) {
-        showMenu();
+        showMenu(config.dirPath);
         locate(17, 15);
         printText("Enter your selection (1-4) ");
         setColor(14, 2);
@@ -86,14 +88,16 @@ void menuLoop() {
 }
 
 void startUp() {
-    hideKeyLine();
-    // A log that never ends, or one endless field, still lets the operator
-    // break in between two blocks.
-    whileReading = checkBreak;
-    // The trap is in place from here on: every step below runs under it.
-    loadConfig();
-    showBanner();
-    menuLoop();
+    runWithEndings([] {
+        hideKeyLine();
+        // The trap is in place from here on: every step below runs under it.
+        installTrap();
+        loadConfig();
+        showBanner();
+        menuLoop();
+    });
+    // Every way out of the program is a ProgramEnd.
+    std::abort();
 }
 
 }  // namespace tt

@@ -2,14 +2,11 @@
 // signal, and the key wait that lets the operator read the last screen.
 #include "control/program.h"
 
+#include "base/state.h"
 #include "console/console.h"
-#include "control/state.h"
 #include "control/trap.h"
 
 namespace tt {
-
-RunMode runMode = RunMode::Normal;
-float menuChoice = 0;
 
 namespace {
 

@@ -1,23 +1,40 @@
-// The ends of the program. They unwind to main by exception so that every
-// channel is closed and the terminal restored on the way out.
+// The ends of the program. They unwind to main as a ProgramEnd so that
+// every channel is closed and the terminal restored on the way out.
 #pragma once
 
-namespace tt {
+#include "base/ends.h"
+#include "control/trap.h"
 
-// Thrown by the ends below, caught only by main.
-struct ProgramEnd {
-    int status;
-};
+namespace tt {
 
 // The orderly end: trap off, every channel closed, exit status as given.
 [[noreturn]] void endProgram(int status = 0);
 
-// Ctrl-Break or Ctrl-C: "*Break*" at the cursor, the key wait, status 0.
-// At the end of headless input the same, without the key wait.
+// The ending of an OperatorBreak raised below (Ctrl-Break or Ctrl-C):
+// "*Break*" at the cursor, the key wait, status 0. At the end of headless
+// input the same, without the key wait.
 [[noreturn]] void operatorBreak();
 
-// SIGTERM, SIGHUP or a terminal that went away: channels closed, no text.
+// The ending of an EndSignal (SIGTERM, SIGHUP or a terminal that went
+// away): channels closed, no text, status 128 + the signal.
 [[noreturn]] void signalEnd();
+
+// Runs `body` as the whole program runs: a break or an end signal raised
+// anywhere below gets its ending here, and the setup dialog's own end
+// switches the trap off. Every end leaves as a ProgramEnd.
+template <class Body>
+void runWithEndings(Body&& body) {
+    try {
+        body();
+    } catch (const OperatorBreak&) {
+        operatorBreak();
+    } catch (const EndSignal&) {
+        signalEnd();
+    } catch (const ProgramEnd&) {
+        switchTrapOff();
+        throw;
+    }
+}
 
 // After the failure report and the operator break: a line end, "Hit any key
 // to return to system", a short pause, one key, a line end. Only when the

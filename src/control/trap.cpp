@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/state.h"
 #include "console/console.h"
 #include "control/program.h"
-#include "control/state.h"
 #include "files/channels.h"
 #include "files/config.h"
 #include "files/setup.h"
@@ -19,9 +19,7 @@ namespace tt {
 namespace {
 
 struct TrapState {
-    int failureNumber = 0;  // the failure being handled, 0 when none
-    Step failedStep{};      // the step to be executed again
-    bool active = false;    // true while the trap handles a failure
+    bool active = false;  // true while the trap handles a failure
 };
 
 TrapState trap;
@@ -35,7 +33,6 @@ bool canGoAway(FailureCode code) {
 }
 
 void release() {
-    trap.failureNumber = 0;
     trap.active = false;
 }
 
@@ -61,10 +58,13 @@ void switchTrapOff() {
     release();
 }
 
+void installTrap() {
+    stepHandlers = {errorTrap, checkBreak};
+    whileReading = checkBreak;
+}
+
 void errorTrap(Step step, FailureCode code, int tries) {
     if (trap.active) failureReport(code, step);
-    trap.failureNumber = static_cast<int>(code);
-    trap.failedStep = step;
     trap.active = true;
 
     // A missing file: the configuration is written anew. A configuration

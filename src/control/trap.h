@@ -1,51 +1,11 @@
-// The error trap: every failing operation of the program is run as a step,
-// and a step that raises a Failure is handed to the trap, which decides
-// whether the step runs again, the setup dialog runs, the operator is told
-// and the menu returns, or the program ends with the failure report.
+// The error trap: every failing step of the program is handed to it, and it
+// decides whether the step runs again, the setup dialog runs, the operator
+// is told and the menu returns, or the program ends with the failure report.
 #pragma once
 
-#include <cstdint>
-#include <utility>
-
-#include "console/console.h"
-#include "control/failure.h"
+#include "base/step.h"
 
 namespace tt {
-
-// The steps the trap can execute again. The value is the step's location in
-// the failure report: subsystem in the high byte, step in the low byte,
-// printed as "00SS:00NN".
-enum class Step : std::uint16_t {
-    // program control
-    MenuAnswer = 0x0101,     // the numeric value of the menu answer
-    OpenResults = 0x0102,    // TOSSTIME.LOG opened for appending on channel 2
-    CloseChannels = 0x0103,  // every channel closed after an analysis
-    // text console and numbers
-    Console = 0x0201,  // a screen operation
-    // files and configuration
-    ConfigOpen = 0x0301,     // TOSSTIME.CFG opened at start-up
-    ConfigReadDir = 0x0302,  // its first field
-    ConfigReadLog = 0x0303,  // its second field
-    ConfigClose = 0x0304,
-    ConfigCreate = 0x0305,  // the setup dialog creates TOSSTIME.CFG in dirPath
-    ConfigWrite = 0x0306,   // one of its lines
-    ConfigFinish = 0x0307,  // its close
-    // log analysis
-    LogOpen = 0x0401,           // the Wildmail log opened on channel 1
-    LogTest = 0x0402,           // an end-of-data test
-    LogRead = 0x0403,           // one field read
-    ReportCompute = 0x0404,     // one computation of the time arithmetic
-    ReportFileLine = 0x0405,    // one line written to TOSSTIME.LOG
-    ReportScreenLine = 0x0406,  // one line written to the screen
-    LogCount = 0x0407,          // the count of a toss or imported-mail field
-};
-
-// Thrown by an ending that returns to the menu; caught only by the menu loop.
-struct BackToMenu {};
-
-// Thrown when revising and TOSSTIME.CFG cannot be written in the directory
-// given; caught only by the setup dialog, which asks for the drive again.
-struct AskDriveAgain {};
 
 // Handles one failure of `step`. Returns when the step is to be executed
 // again; otherwise runs the ending of the case and does not return.
@@ -58,19 +18,9 @@ bool trapActive();
 // The end of the program switches the trap off, wherever it was.
 void switchTrapOff();
 
-// Executes one step under the trap: break is noticed at its boundary, and a
-// failure goes to the trap, which may execute the step again from its start.
-template <class Body>
-auto runStep(Step step, Body&& body) -> decltype(body()) {
-    for (int tries = 1;; ++tries) {
-        checkBreak();
-        try {
-            return body();
-        } catch (const Failure& failure) {
-            errorTrap(step, failure.code, tries);
-        }
-    }
-}
+// Puts the trap and the console's break check in place for every step, and
+// the break check between the blocks of a file being read.
+void installTrap();
 
 // The failure report: a line end, "<message> in line 0 of module TOSSTIME at
 // address SSSS:NNNN", a line end, the key wait, exit status 255.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "files/dosnames.h"
 #include "files/host.h"
 

@@ -1,6 +1,6 @@
 // Numbered sequential file channels: open a DOS-style name for input,
 // output or append, read fields, write texts and lines, close. Every failure
-// is raised (control/failure.h), never returned.
+// is raised (base/failure.h), never returned.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // by the setup dialog into the Wildmail directory.
 #include "files/config.h"
 
-#include "control/trap.h"
+#include "base/step.h"
 #include "files/channels.h"
 
 namespace tt {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "files/host.h"
 
 namespace tt {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/ends.h"
+#include "base/state.h"
+#include "base/step.h"
 #include "console/console.h"
-#include "control/program.h"
-#include "control/state.h"
-#include "control/trap.h"
 #include "files/config.h"
 
 namespace tt {
@@ -157,7 +157,7 @@ void setupDialog() {
     printLine("TOSSTIME to activate the program and perform the analysis. Thanks for your");
     printLine("patience during this initial setup time.");
     locate(20, 1);
-    endProgram(0);
+    throw ProgramEnd{0};
 }
 
 }  // namespace tt

@@ -1,5 +1,5 @@
 // Failure numbers and their message texts.
-#include "control/failure.h"
+#include "base/failure.h"
 
 namespace tt {
 
