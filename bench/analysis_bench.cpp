@@ -1,105 +1,263 @@
-// How fast a large Wildmail log is analysed: the scan of a generated
-// 200 MB log (a million runs) with the model console, against a plain
-// 512-byte read pass over the same file; then the real program analysing a
-// 50 MB log on a pseudo-terminal against the same program headless.
+// How close the analysis comes to the input and output it cannot avoid.
+//
+// Two logs of about 200 MB: the demo log repeated (about 800 bytes a run)
+// and a dense generated one (every run of about 200 bytes reported). On
+// each, menu item 2 (screen only) is set against the read floor, a pass of
+// 512-byte reads that looks at every byte; menu item 3 (TOSSTIME.LOG
+// written) against the read-and-write floor, the same reads with the
+// volume item 3 writes going out in 512-byte writes as the input goes by.
+// Every figure is measured in a child process of its own: CPU time (user +
+// system, from wait4) and wall time, the median of several rounds in which
+// all the measurements take turns. The analysis runs two ways: in-process
+// (scanLog with the model console, nothing presented) and the real program
+// headless (standard input a pipe, standard output thrown away).
+//
+// Then: a headless item-3 run over the demo directory, and the program on
+// a pseudo-terminal against the same program headless.
+//
+// Usage: analysis_bench [rounds] [realistic|dense|all] [noterminal]
+// With TOSSTIME_BENCH_COMPARE set to another build of the program, that
+// build is measured headless as well, in the same rounds.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <array>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/scanner.h"
+#include "base/state.h"
 #include "bench_log.h"
 #include "console/console.h"
-#include "base/state.h"
 #include "files/channels.h"
 #include "files/config.h"
 
 namespace {
 
-using tt::bench::writeLog;
-using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using tt::bench::Cost;
+using tt::bench::median;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr std::size_t logBytes = 200u * 1000 * 1000;
+constexpr long denseRuns = 1000000;  // about 200 bytes each
+constexpr std::size_t block = 512;
 
-// The floor: the file read once in 512-byte blocks, every byte looked at.
-double plainReadPass(const std::filesystem::path& path, unsigned long& checksum) {
-    auto start = Clock::now();
-    int fd = open(path.c_str(), O_RDONLY);
-    char block[512];
-    checksum = 0;
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
-        for (ssize_t i = 0; i < n; ++i) checksum += static_cast<unsigned char>(block[i]);
+volatile unsigned long sink = 0;
+
+// The read floor: the log in 512-byte reads, every byte added up. When
+// `outBytes` is not 0, that many bytes go to `outPath` in 512-byte writes,
+// each one as soon as the input read so far calls for it.
+bool floorPass(const fs::path& log, std::size_t inBytes, std::size_t outBytes,
+               const fs::path& outPath) {
+    const int in = open(log.c_str(), O_RDONLY);
+    if (in < 0) return false;
+    int out = -1;
+    if (outBytes > 0) {
+        out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0) return false;
     }
-    close(fd);
-    return secondsSince(start);
-}
-
-// The fields alone, without the scanner's tests and reports.
-double fieldPass(long& fields) {
-    auto start = Clock::now();
-    tt::openInput("WM.LOG", 1);
-    fields = 0;
-    while (!tt::atEndOfFields(1)) {
-        fields += static_cast<long>(tt::readField(1).size() > 0);
-    }
-    tt::closeAll();
-    return secondsSince(start);
-}
-
-double analysisPass() {
-    tt::resetConsole();
-    tt::tossRun = tt::TossRun{};
-    tt::config.logName = "WM.LOG";
-    tt::menuChoice = 3;  // no prompt at the end of the data
-    tt::runMode = tt::RunMode::Normal;
-    auto start = Clock::now();
-    tt::scanLog();
-    tt::closeAll();
-    return secondsSince(start);
-}
-
-// The real program in `dir`: item 3, then item 4. On a pseudo-terminal of
-// 80x25 when `onTerminal`, else with its standard input a pipe.
-double runProgram(const std::filesystem::path& dir, bool onTerminal) {
-    const char keys[] = "3\r4\r";
-    auto start = Clock::now();
-    pid_t child;
-    int fd;
-    if (onTerminal) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        child = forkpty(&fd, nullptr, nullptr, &size);
-    } else {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) return -1;
-        child = fork();
-        if (child == 0) {
-            dup2(input[0], 0);
-            dup2(output[1], 1);
-            close(input[0]);
-            close(input[1]);
-            close(output[0]);
-            close(output[1]);
-        } else {
-            close(input[0]);
-            close(output[1]);
-            if (write(input[1], keys, sizeof keys - 1) < 0) return -1;
-            close(input[1]);
-            fd = output[0];
+    unsigned char buffer[block];
+    unsigned char outBuffer[block] = {};
+    unsigned long sum = 0;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    for (ssize_t n; (n = ::read(in, buffer, block)) > 0;) {
+        for (ssize_t i = 0; i < n; ++i) sum += buffer[i];
+        read += static_cast<std::size_t>(n);
+        if (out < 0) continue;
+        // Output due so far, in proportion to the input read.
+        const std::size_t due =
+            static_cast<std::size_t>(static_cast<double>(outBytes) * static_cast<double>(read) /
+                                     static_cast<double>(inBytes));
+        while (written + block <= std::min(due, outBytes)) {
+            std::memcpy(outBuffer, buffer, block);
+            if (::write(out, outBuffer, block) != static_cast<ssize_t>(block)) return false;
+            written += block;
         }
     }
+    if (out >= 0) {
+        if (written < outBytes) {
+            const std::size_t rest = outBytes - written;
+            if (::write(out, outBuffer, rest) != static_cast<ssize_t>(rest)) return false;
+        }
+        close(out);
+    }
+    close(in);
+    sink = sum;
+    return true;
+}
+
+// The model console, and Enter for the one key wait item 2 ends with.
+void useModelConsole() {
+    tt::bench::useModelConsoleOnly();
+    tt::backend.readKey = [](tt::KeyPress& key, int wait) {
+        if (wait == 0) return false;
+        key = tt::KeyPress{tt::Key::Enter, 0};
+        return true;
+    };
+}
+
+// Menu item 2 or 3 in this process, as the menu runs it.
+bool analyseInProcess(int item) {
+    try {
+        useModelConsole();
+        tt::resetConsole();
+        tt::tossRun = tt::TossRun{};
+        tt::config.logName = "WM.LOG";
+        tt::menuChoice = static_cast<float>(item);
+        if (item == 3) {
+            tt::openAppend("TOSSTIME.LOG", 2);
+            tt::runMode = tt::RunMode::SavingResults;
+        }
+        tt::scanLog();
+        tt::runMode = tt::RunMode::Normal;
+        tt::closeAll();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+const std::string item2Keys = "2\r\r4\r";
+const std::string item3Keys = "3\r4\r";
+
+struct LogCase {
+    const char* name;
+    const char* description;
+    fs::path dir;
+    std::size_t inBytes = 0;
+    std::size_t outBytes = 0;  // what item 3 appends to an empty TOSSTIME.LOG
+    long reports = 0;
+};
+
+// The measurements of one log, in the order they are printed.
+enum Measure {
+    ReadFloor,
+    Item2InProcess,
+    Item2Program,
+    ReadWriteFloor,
+    Item3InProcess,
+    Item3Program,
+    Item2Compared,
+    Item3Compared,
+    measureCount
+};
+
+// Another build of the program to set beside this one, or null.
+const char* comparedProgram = nullptr;
+
+const char* measureNames[measureCount] = {
+    "read floor (512-byte reads)", "item 2, in-process",     "item 2, program headless",
+    "read-and-write floor",        "item 3, in-process",     "item 3, program headless",
+    "item 2, compared build",      "item 3, compared build",
+};
+
+// Each measurement is set against the floor printed last before it.
+const int printOrder[measureCount] = {ReadFloor,      Item2InProcess, Item2Program, Item2Compared,
+                                      ReadWriteFloor, Item3InProcess, Item3Program, Item3Compared};
+
+Cost measureOnce(const LogCase& c, int measure) {
+    const fs::path log = c.dir / "WM.LOG";
+    std::error_code ignored;
+    fs::remove(c.dir / "TOSSTIME.LOG", ignored);
+    fs::remove(c.dir / "FLOOR.OUT", ignored);
+    switch (measure) {
+        case ReadFloor:
+            return tt::bench::inChild(c.dir, [&] { return floorPass(log, c.inBytes, 0, {}); });
+        case ReadWriteFloor:
+            return tt::bench::inChild(
+                c.dir, [&] { return floorPass(log, c.inBytes, c.outBytes, c.dir / "FLOOR.OUT"); });
+        case Item2InProcess:
+            return tt::bench::inChild(c.dir, [] { return analyseInProcess(2); });
+        case Item3InProcess:
+            return tt::bench::inChild(c.dir, [] { return analyseInProcess(3); });
+        case Item2Program:
+            return tt::bench::runProgramHeadless(c.dir, item2Keys);
+        case Item3Program:
+            return tt::bench::runProgramHeadless(c.dir, item3Keys);
+        case Item2Compared:
+            return tt::bench::runProgramHeadless(c.dir, item2Keys, comparedProgram);
+        default:
+            return tt::bench::runProgramHeadless(c.dir, item3Keys, comparedProgram);
+    }
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One unmeasured pass: the page cache takes the log, and item 3 of the
+// program and of the in-process analysis must write the same file.
+void prepare(LogCase& c) {
+    c.inBytes = fs::file_size(c.dir / "WM.LOG");
+    Cost warm = tt::bench::inChild(c.dir, [&] { return floorPass(c.dir / "WM.LOG", 1, 0, {}); });
+    tt::bench::runProgramHeadless(c.dir, item3Keys);
+    const std::string program = readAll(c.dir / "TOSSTIME.LOG");
+    fs::remove(c.dir / "TOSSTIME.LOG");
+    tt::bench::inChild(c.dir, [] { return analyseInProcess(3); });
+    const std::string inProcess = readAll(c.dir / "TOSSTIME.LOG");
+    fs::remove(c.dir / "TOSSTIME.LOG");
+    c.outBytes = program.size();
+    for (std::size_t at = 0; (at = program.find("Start Time :", at)) != std::string::npos; ++at) {
+        ++c.reports;
+    }
+    if (program != inProcess || !warm.ok) {
+        std::printf(
+            "  the program and the in-process analysis wrote different results (%zu and"
+            " %zu bytes)\n",
+            program.size(), inProcess.size());
+    }
+}
+
+void report(const LogCase& c, const std::array<std::vector<Cost>, measureCount>& costs) {
+    std::printf("\n%s log (%s): %.1f MB, %ld runs reported, %.1f MB to TOSSTIME.LOG\n", c.name,
+                c.description, static_cast<double>(c.inBytes) / 1e6, c.reports,
+                static_cast<double>(c.outBytes) / 1e6);
+    std::printf("  %-30s %9s %8s %9s %8s\n", "", "CPU s", "ratio", "wall s", "ratio");
+    double floorCpu = 0;
+    double floorWall = 0;
+    for (int m : printOrder) {
+        if (costs[m].empty()) continue;
+        std::vector<double> cpu;
+        std::vector<double> wall;
+        for (const Cost& cost : costs[m]) {
+            cpu.push_back(cost.cpu);
+            wall.push_back(cost.wall);
+        }
+        const double cpuMedian = median(cpu);
+        const double wallMedian = median(wall);
+        if (m == ReadFloor || m == ReadWriteFloor) {
+            floorCpu = cpuMedian;
+            floorWall = wallMedian;
+            std::printf("  %-30s %9.3f %8s %9.3f %8s\n", measureNames[m], cpuMedian, "", wallMedian,
+                        "");
+        } else {
+            std::printf("  %-30s %9.3f %7.2fx %9.3f %7.2fx\n", measureNames[m], cpuMedian,
+                        cpuMedian / floorCpu, wallMedian, wallMedian / floorWall);
+        }
+    }
+}
+
+// --- the program on a pseudo-terminal ---------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// Item 3 then item 4 on a pseudo-terminal of 80x25, each answer typed once
+// the menu prompt has appeared, as an operator would. Returns wall seconds.
+double runOnTerminal(const fs::path& dir) {
+    auto start = Clock::now();
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int fd = -1;
+    const pid_t child = forkpty(&fd, nullptr, nullptr, &size);
     if (child < 0) return -1;
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -107,16 +265,12 @@ double runProgram(const std::filesystem::path& dir, bool onTerminal) {
         execl(TOSSTIME_BINARY, TOSSTIME_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Whatever the program shows is read, so that it never waits on a full
-    // terminal or pipe. On the terminal each answer is typed once the menu
-    // prompt has appeared, as an operator would: keys typed before the
-    // program has the terminal in raw mode would reach it as line feeds.
     const std::string prompt = "selection";
     std::string seen;
     int menus = 0;
     char buffer[65536];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        if (!onTerminal || menus == 2) continue;
+        if (menus == 2) continue;
         seen.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t at; menus < 2 && (at = seen.find(prompt)) != std::string::npos;) {
             seen.erase(0, at + prompt.size());
@@ -129,75 +283,119 @@ double runProgram(const std::filesystem::path& dir, bool onTerminal) {
     close(fd);
     int status = 0;
     waitpid(child, &status, 0);
-    double seconds = secondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::printf("  (the program ended with status %d)\n", status);
     }
-    return seconds;
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void writeConfig(const std::filesystem::path& dir) {
-    std::FILE* out = std::fopen((dir / "TOSSTIME.CFG").c_str(), "wb");
-    std::fputs("C:\\WC30\\WM\\\r\nWM.LOG\r\n", out);
-    std::fclose(out);
+// The terminal costs the pauses the program makes there (measured on an
+// empty log and taken off) and the screens it sends.
+void terminalAgainstHeadless(const fs::path& base, int rounds) {
+    const fs::path empty = base / "terminal-empty";
+    const fs::path full = base / "terminal-50MB";
+    for (const fs::path& dir : {empty, full}) {
+        fs::create_directories(dir);
+        tt::bench::writeConfig(dir);
+    }
+    tt::bench::writeLog(empty / "WM.LOG", 0);
+    tt::bench::writeLog(full / "WM.LOG", denseRuns / 4);
+    std::vector<double> terminal, headless, terminalEmpty, headlessEmpty;
+    for (int round = 0; round < rounds; ++round) {
+        for (const fs::path& dir : {empty, full}) {
+            fs::remove(dir / "TOSSTIME.LOG");
+            const double onTerminal = runOnTerminal(dir);
+            fs::remove(dir / "TOSSTIME.LOG");
+            const double alone = tt::bench::runProgramHeadless(dir, item3Keys).wall;
+            (dir == empty ? terminalEmpty : terminal).push_back(onTerminal);
+            (dir == empty ? headlessEmpty : headless).push_back(alone);
+        }
+    }
+    const double t = median(terminal), h = median(headless);
+    const double te = median(terminalEmpty), he = median(headlessEmpty);
+    std::printf(
+        "\nthe program on a %.1f MB dense log, item 3 then item 4, wall time, medians of %d\n",
+        static_cast<double>(fs::file_size(full / "WM.LOG")) / 1e6, rounds);
+    std::printf("  pseudo-terminal              %8.3f s  (empty log %.3f s)\n", t, te);
+    std::printf("  headless (stdin a pipe)      %8.3f s  (empty log %.3f s)\n", h, he);
+    std::printf("  ratio terminal / headless    %8.2fx  (the analysis alone %.2fx)\n", t / h,
+                (t - te) / (h - he));
+    fs::remove_all(empty);
+    fs::remove_all(full);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (rounds < 1) rounds = 5;
+    const std::string which = argc > 2 ? argv[2] : "all";
+    const bool withTerminal = !(argc > 3 && std::string(argv[3]) == "noterminal");
+    comparedProgram = std::getenv("TOSSTIME_BENCH_COMPARE");
+    const int measures = comparedProgram != nullptr ? measureCount : Item2Compared;
+
     char pattern[] = "/tmp/tosstime-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
-    const std::filesystem::path dir = pattern;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    const fs::path base = pattern;
 
-    tt::bench::useModelConsoleOnly();
+    std::vector<LogCase> cases;
+    if (which == "all" || which == "realistic") {
+        cases.push_back({"realistic", "the demo log repeated", base / "realistic"});
+    }
+    if (which == "all" || which == "dense") {
+        cases.push_back({"dense", "generated, every run reported", base / "dense"});
+    }
+    for (LogCase& c : cases) {
+        fs::create_directories(c.dir);
+        tt::bench::writeConfig(c.dir);
+        if (std::string(c.name) == "realistic") {
+            tt::bench::writeRealisticLog(c.dir / "WM.LOG", logBytes);
+        } else {
+            tt::bench::writeLog(c.dir / "WM.LOG", denseRuns);
+        }
+        prepare(c);
+    }
 
-    const long runs = 1000000;
-    writeLog(dir / "WM.LOG", runs);
-    const double megabytes = static_cast<double>(std::filesystem::file_size(dir / "WM.LOG")) / 1e6;
+    std::printf(
+        "analysis against its I/O floor: medians of %d rounds, all measurements taking\n"
+        "turns in every round; each one a child process, CPU = user + system time from\n"
+        "wait4. in-process = scanLog with the model console (nothing presented);\n"
+        "program headless = the real tosstime, keys from a pipe, output thrown away.\n"
+        "The machine is shared: figures are noisy, ratios within a round more telling.\n",
+        rounds);
+    std::vector<std::array<std::vector<Cost>, measureCount>> costs(cases.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            for (int k = 0; k < measures; ++k) {
+                // Each round starts at another measurement, so none always
+                // follows the same one.
+                const int m = (k + round) % measures;
+                costs[i][m].push_back(measureOnce(cases[i], m));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) report(cases[i], costs[i]);
+    std::printf(
+        "  aims: item 3 <= 1.5x its floor on the realistic log, <= 2.5x on the dense one;"
+        "\n        item 2 <= 1.5x the read floor on the realistic log\n");
+    for (const LogCase& c : cases) fs::remove_all(c.dir);
 
-    unsigned long checksum = 0;
-    plainReadPass(dir / "WM.LOG", checksum);  // the page cache is warm from here on
-    double plain = plainReadPass(dir / "WM.LOG", checksum);
-    long fields = 0;
-    double fieldsOnly = fieldPass(fields);
-    double analysis = analysisPass();
-    double plainAgain = plainReadPass(dir / "WM.LOG", checksum);
-    plain = std::min(plain, plainAgain);
+    // The demo directory: a whole headless item-3 run, start to end.
+    const fs::path demo = base / "demo";
+    fs::copy(tt::bench::demoDirectory(), demo, fs::copy_options::recursive);
+    std::vector<double> demoWall;
+    for (int round = 0; round < rounds; ++round) {
+        std::error_code ignored;
+        fs::remove(demo / "TOSSTIME.LOG", ignored);
+        demoWall.push_back(tt::bench::runProgramHeadless(demo, item3Keys).wall);
+    }
+    std::printf(
+        "\nthe demo directory, headless item 3 then item 4: %.4f s wall (median of %d;"
+        " aim well under 0.1 s)\n",
+        median(demoWall), rounds);
+    fs::remove_all(demo);
 
-    std::printf("analysis of a %.1f MB log, %ld runs, model console\n", megabytes, runs);
-    std::printf("  plain 512-byte read pass   %8.3f s  (checksum %lu)\n", plain, checksum);
-    std::printf("  fields only (readField)    %8.3f s  (%ld non-empty fields)\n", fieldsOnly,
-                fields);
-    std::printf("  scanLog with reports       %8.3f s\n", analysis);
-    std::printf("  ratio analysis / plain     %8.2f x  (aim <= 2)\n", analysis / plain);
-    std::printf("  ratio fields / plain       %8.2f x\n", fieldsOnly / plain);
-
-    // The real program: a 50 MB log through the terminal and headless. Both
-    // runs include the banner and searching pauses, measured on an empty log
-    // and taken off.
-    std::filesystem::remove(dir / "WM.LOG");
-    std::filesystem::remove(dir / "TOSSTIME.LOG");
-    writeConfig(dir);
-    writeLog(dir / "WM.LOG", 0);
-    double terminalBase = runProgram(dir, true);
-    double headlessBase = runProgram(dir, false);
-    writeLog(dir / "WM.LOG", runs / 4);
-    const double smallMegabytes =
-        static_cast<double>(std::filesystem::file_size(dir / "WM.LOG")) / 1e6;
-    double terminal = runProgram(dir, true);
-    std::filesystem::remove(dir / "TOSSTIME.LOG");
-    double headless = runProgram(dir, false);
-    std::printf("the program on a %.1f MB log, item 3 then item 4\n", smallMegabytes);
-    std::printf("  pseudo-terminal            %8.3f s  (empty log %.3f s)\n", terminal,
-                terminalBase);
-    std::printf("  headless (stdin a pipe)    %8.3f s  (empty log %.3f s)\n", headless,
-                headlessBase);
-    std::printf("  ratio terminal / headless  %8.2f x  (analysis alone %.2f x, aim <= 1.5)\n",
-                terminal / headless, (terminal - terminalBase) / (headless - headlessBase));
-
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
+    if (withTerminal) terminalAgainstHeadless(base, rounds);
+    fs::remove_all(base);
     return 0;
 }

@@ -1,47 +1,23 @@
-// Peak resident memory of one analysis: a 1 MB and a 200 MB generated log,
-// each analysed in a child process of its own so that each peak is that
-// log's alone. The log is read field by field, so both should be the same.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Peak resident memory of the real program: tosstime itself, headless,
+// analysing a 1 MB and a 200 MB log with menu item 2 and with item 3 (the
+// results appended to TOSSTIME.LOG), each run a child of its own whose peak
+// comes from wait4. The log is read field by field, so the peak should not
+// grow with the log.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
-#include "analysis/scanner.h"
 #include "bench_log.h"
-#include "console/console.h"
-#include "base/state.h"
-#include "files/channels.h"
-#include "files/config.h"
 
 namespace {
 
-using tt::bench::writeLog;
+namespace fs = std::filesystem;
 
-// Analyses `log` as menu item 3 does, results appended to TOSSTIME.LOG, in a
-// child; returns the child's peak resident set in kilobytes.
-long peakKilobytes(const std::filesystem::path& dir, const char* log) {
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(1);
-        tt::bench::useModelConsoleOnly();
-        tt::config.logName = log;
-        tt::menuChoice = 3;
-        tt::openAppend("TOSSTIME.LOG", 2);
-        tt::runMode = tt::RunMode::SavingResults;
-        tt::scanLog();
-        tt::closeAll();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::printf("  (the analysis of %s ended with status %d)\n", log, status);
-    }
-    return usage.ru_maxrss;
+long peakKilobytes(const fs::path& dir, const std::string& keys) {
+    std::error_code ignored;
+    fs::remove(dir / "TOSSTIME.LOG", ignored);
+    return tt::bench::runProgramHeadless(dir, keys).peakKilobytes;
 }
 
 }  // namespace
@@ -49,22 +25,31 @@ long peakKilobytes(const std::filesystem::path& dir, const char* log) {
 int main() {
     char pattern[] = "/tmp/tosstime-memory-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
-    const std::filesystem::path dir = pattern;
+    const fs::path base = pattern;
+    const fs::path small = base / "small";
+    const fs::path large = base / "large";
+    for (const fs::path& dir : {small, large}) {
+        fs::create_directories(dir);
+        tt::bench::writeConfig(dir);
+    }
+    tt::bench::writeLog(small / "WM.LOG", 5000);
+    tt::bench::writeLog(large / "WM.LOG", 1000000);
+    const double smallMegabytes = static_cast<double>(fs::file_size(small / "WM.LOG")) / 1e6;
+    const double largeMegabytes = static_cast<double>(fs::file_size(large / "WM.LOG")) / 1e6;
 
-    writeLog(dir / "SMALL.LOG", 5000);
-    writeLog(dir / "LARGE.LOG", 1000000);
-    const double small = static_cast<double>(std::filesystem::file_size(dir / "SMALL.LOG")) / 1e6;
-    const double large = static_cast<double>(std::filesystem::file_size(dir / "LARGE.LOG")) / 1e6;
+    std::printf("peak resident memory of tosstime, headless (from wait4 of the program)\n");
+    std::printf("  %-28s %12s %12s %12s\n", "", "1 MB log", "200 MB log", "difference");
+    for (const auto& [name, keys] :
+         {std::pair<const char*, std::string>{"item 2 (screen)", "2\r\r4\r"},
+          {"item 3 (saving)", "3\r4\r"}}) {
+        const long smallPeak = peakKilobytes(small, keys);
+        const long largePeak = peakKilobytes(large, keys);
+        std::printf("  %-28s %9ld kB %9ld kB %9ld kB\n", name, smallPeak, largePeak,
+                    largePeak - smallPeak);
+    }
+    std::printf("  (logs of %.1f MB and %.1f MB; aim: the same within 1 MB)\n", smallMegabytes,
+                largeMegabytes);
 
-    long smallPeak = peakKilobytes(dir, "SMALL.LOG");
-    std::filesystem::remove(dir / "TOSSTIME.LOG");
-    long largePeak = peakKilobytes(dir, "LARGE.LOG");
-
-    std::printf("peak resident memory of one analysis with saving\n");
-    std::printf("  %7.1f MB log            %8ld kB\n", small, smallPeak);
-    std::printf("  %7.1f MB log            %8ld kB\n", large, largePeak);
-    std::printf("  difference               %8ld kB\n", largePeak - smallPeak);
-
-    std::filesystem::remove_all(dir);
+    fs::remove_all(base);
     return 0;
 }
