@@ -19,12 +19,6 @@
 #include "files/config.h"
 #include "scratch_dir.h"
 
-namespace tt {
-// The report's working values; they stay as the last report left them.
-extern float startHours;
-extern float stopHours;
-}  // namespace tt
-
 namespace analysis_test {
 
 // Test files are put in and read from the current directory byte for byte.

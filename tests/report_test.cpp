@@ -42,7 +42,7 @@ class ReportTest : public AnalysisTest {
     }
 };
 
-TEST_F(ReportTest, WorkedExampleAppendsSixLinesAndStoresSinglePrecisionHours) {
+TEST_F(ReportTest, WorkedExampleAppendsSixLinesAndShowsThem) {
     const std::string earlier = "an earlier report\r\n";
     writeFile("TOSSTIME.LOG", earlier);
     tt::setColor(11, 5);
@@ -57,11 +57,6 @@ TEST_F(ReportTest, WorkedExampleAppendsSixLinesAndStoresSinglePrecisionHours) {
     };
     EXPECT_EQ(results.size(), earlier.size() + 163);
     EXPECT_EQ(results, earlier + crlf(lines));
-
-    // 14 + (30 / 60 + 2) / 60 and 14 + 12 / 60, each statement stored in
-    // single precision.
-    EXPECT_EQ(tt::startHours, 14.04166698455810546875f);
-    EXPECT_EQ(tt::stopHours, 14.19999980926513671875f);
 
     // The same lines on the screen, from the cursor, in the caller's colours.
     for (int row = 1; row <= 6; ++row) EXPECT_EQ(screenRow(row), shown(lines[row - 1])) << row;
@@ -86,9 +81,18 @@ TEST_F(ReportTest, ElapsedMinutesAndRateAtTheEdges) {
     const std::vector<Case> cases = {
         {"14:02:30", "14:12:00", 57, "Elapsed Time (minutes) =   9.500",
          "Tossing rate (msg/min) =   6.000"},
-        // one second: the single-precision hours make it 0.016651... minutes
+        // One second: the hours stored in single precision make it 0.016651...
+        // minutes; in double precision the rate would be 3420.000.
         {"09:00:00", "09:00:01", 57, "Elapsed Time (minutes) =   0.017",
          "Tossing rate (msg/min) = %3423.186"},
+        // The minutes 8 / 60 and 9 / 60 stored in single precision before they
+        // become hours; kept in double precision the rate would be 3420.001.
+        {"00:00:08", "00:00:09", 57, "Elapsed Time (minutes) =   0.017",
+         "Tossing rate (msg/min) = %3419.999"},
+        // Across midnight the stop hours plus 24 are stored in single
+        // precision; kept in double precision the rate would be 57.003.
+        {"23:59:01", "00:00:01", 57, "Elapsed Time (minutes) =   1.000",
+         "Tossing rate (msg/min) =  57.001"},
         {"23:58:00", "00:03:30", 12, "Elapsed Time (minutes) =   5.500",
          "Tossing rate (msg/min) =   2.182"},
         {"06:00:00", "05:00:00", 100, "Elapsed Time (minutes) = %1380.000",

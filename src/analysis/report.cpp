@@ -1,6 +1,6 @@
 // The toss-run report: the elapsed minutes of one run in single precision,
-// six lines appended to TOSSTIME.LOG when saving and shown on the screen in
-// every mode, then the run cleared for the next one.
+// six lines formed once, appended to TOSSTIME.LOG when saving and shown on
+// the screen in every mode, then the run cleared for the next one.
 #include "analysis/report.h"
 
 #include <string>
@@ -15,29 +15,33 @@
 
 namespace tt {
 
-// The hours of the last report's two time texts. Like the other working
-// values they are not reset between reports; the program reads them only
-// inside a report.
-extern float startHours;
-extern float stopHours;
-float startHours = 0;
-float stopHours = 0;
-
 namespace {
 
 constexpr int resultsChannel = 2;
 constexpr float sixty = 60.0f;
 constexpr float dayHours = 24.0f;
 
-// The other working values of one report: seconds, minutes and hours of the
-// time text at hand.
+// The working values of one report: seconds, minutes and hours of the time
+// text at hand, and the hours of the two time texts. They are not reset
+// between reports; only a report reads them.
 float secondsValue = 0;
 float minutesValue = 0;
 float hoursValue = 0;
+float startHours = 0;
+float stopHours = 0;
 
-// The label and time of the first two lines go out as one text each; the
-// buffer is kept so that a million reports do not build a million strings.
-std::string labelledTime;
+// The texts of one report, formed once and then written to the file and
+// shown on the screen. The buffers are kept, so that a million reports do
+// not build a million strings.
+struct ReportTexts {
+    std::string startLabelled;  // "Start Time :  " and the start time
+    std::string stopLabelled;   // "Stop Time  :  " and the stop time
+    std::string elapsed;        // the elapsed minutes in the picture form
+    std::string tossed;         // the count in the plain form
+    std::string rate;           // the rate in the picture form, or "no rate"
+};
+
+ReportTexts texts;
 
 // Slices of a time text hh:mm:ss, shorter or empty when the text is short.
 std::string_view firstTwo(std::string_view t) {
@@ -64,61 +68,64 @@ float timeHours(const std::string& time) {
 }
 
 // A run whose elapsed time is 0 has no rate: its rate line says so instead
-// of dividing by zero. Otherwise the rate is computed afresh for every line
-// that shows it.
-std::string rateText() {
-    if (tossRun.elapsedMinutes == 0) return "no rate";
-    return formatPicture("###.###", store(divide(tossRun.tossed, tossRun.elapsedMinutes)));
+// of dividing by zero.
+void formRate() {
+    if (tossRun.elapsedMinutes == 0) {
+        texts.rate = "no rate";
+        return;
+    }
+    texts.rate = formatPicture("###.###", store(divide(tossRun.tossed, tossRun.elapsedMinutes)));
 }
 
-const std::string& withLabel(std::string_view label, const std::string& time) {
-    labelledTime.assign(label);
-    labelledTime.append(time);
-    return labelledTime;
+void formTexts() {
+    texts.startLabelled.assign("Start Time :  ").append(tossRun.startTime);
+    texts.stopLabelled.assign("Stop Time  :  ").append(tossRun.stopTime);
+    texts.elapsed = formatPicture("###.###", tossRun.elapsedMinutes);
+    texts.tossed = formatNumber(tossRun.tossed);
 }
 
+// The lines go out in the same pieces as on the screen, where the pieces
+// decide the wrapping.
 void writeResults() {
     runStep(Step::ReportFileLine, [] {
-        writeText(resultsChannel, withLabel("Start Time :  ", tossRun.startTime));
+        writeText(resultsChannel, texts.startLabelled);
         writeText(resultsChannel, " on ");
         writeLine(resultsChannel, tossRun.dateText);
     });
-    runStep(Step::ReportFileLine,
-            [] { writeLine(resultsChannel, withLabel("Stop Time  :  ", tossRun.stopTime)); });
+    runStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLabelled); });
     runStep(Step::ReportFileLine, [] {
         writeText(resultsChannel, "Elapsed Time (minutes) = ");
-        writeLine(resultsChannel, formatPicture("###.###", tossRun.elapsedMinutes));
+        writeLine(resultsChannel, texts.elapsed);
     });
     runStep(Step::ReportFileLine, [] {
         writeText(resultsChannel, "Number of messages tossed: ");
-        writeLine(resultsChannel, formatNumber(tossRun.tossed));
+        writeLine(resultsChannel, texts.tossed);
     });
     runStep(Step::ReportFileLine, [] {
         writeText(resultsChannel, "Tossing rate (msg/min) = ");
-        writeLine(resultsChannel, rateText());
+        writeLine(resultsChannel, texts.rate);
     });
     runStep(Step::ReportFileLine, [] { writeLine(resultsChannel, ""); });
 }
 
 void showResults() {
     runStep(Step::ReportScreenLine, [] {
-        printText(withLabel("Start Time :  ", tossRun.startTime));
+        printText(texts.startLabelled);
         printText(" on ");
         printLine(tossRun.dateText);
     });
-    runStep(Step::ReportScreenLine,
-            [] { printLine(withLabel("Stop Time  :  ", tossRun.stopTime)); });
+    runStep(Step::ReportScreenLine, [] { printLine(texts.stopLabelled); });
     runStep(Step::ReportScreenLine, [] {
         printText("Elapsed Time (minutes) = ");
-        printLine(formatPicture("###.###", tossRun.elapsedMinutes));
+        printLine(texts.elapsed);
     });
     runStep(Step::ReportScreenLine, [] {
         printText("Number of messages tossed: ");
-        printLine(formatNumber(tossRun.tossed));
+        printLine(texts.tossed);
     });
     runStep(Step::ReportScreenLine, [] {
         printText("Tossing rate (msg/min) = ");
-        printLine(rateText());
+        printLine(texts.rate);
     });
     runStep(Step::ReportScreenLine, [] { printLine(""); });
 }
@@ -138,6 +145,8 @@ void reportRun() {
             [] { tossRun.elapsedMinutes = store(double{stopHours} - startHours); });
     runStep(Step::ReportCompute,
             [] { tossRun.elapsedMinutes = store(double{tossRun.elapsedMinutes} * sixty); });
+    runStep(Step::ReportCompute, [] { formRate(); });
+    formTexts();
 
     if (runMode == RunMode::SavingResults) writeResults();
     showResults();
