@@ -1,5 +1,9 @@
 // The numbered failures of the program. Every failing operation raises one
-// as a `Failure` exception; only the error trap (trap.h) catches it.
+// as a `Failure` exception; only the error trap (control/trap.h) catches it.
+//
+// Layer base: the failures, the steps (step.h), the program-wide values
+// (state.h) and the ends the lower layers raise (ends.h). Every folder may
+// use it; it uses nothing of the program's own.
 #pragma once
 
 namespace tt {

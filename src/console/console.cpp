@@ -118,16 +118,22 @@ void scrollUp() {
     touch();
 }
 
-// Column 1 of the next row; a cursor on row 25 first goes to row 24, and
-// on row 24 the scrolling area moves up instead.
-void lineEnd() {
-    int row = std::min(console.row, scrollBottom);
-    if (row == scrollBottom) {
+// The line-end rule: the row that follows `row`. Row 25 counts as row 24,
+// and on row 24 the scrolling area moves up instead (`scrolled` tells).
+int rowAfterLineEnd(int row, bool& scrolled) {
+    row = std::min(row, scrollBottom);
+    scrolled = row == scrollBottom;
+    if (scrolled) {
         scrollUp();
-    } else {
-        ++row;
+        return row;
     }
-    moveCursor(row, 1);
+    return row + 1;
+}
+
+// Column 1 of the next row.
+void lineEnd() {
+    bool scrolled;
+    moveCursor(rowAfterLineEnd(console.row, scrolled), 1);
 }
 
 void writeGlyph(unsigned char ch) {
@@ -302,14 +308,12 @@ struct EntryCell {
 
 // Takes the next line into use as a line end from the last one would.
 void addEntryLine(LineEditor& editor) {
-    int row = std::min(editor.lineRows[editor.lines - 1], scrollBottom);
-    if (row == scrollBottom) {
-        scrollUp();
+    bool scrolled;
+    int row = rowAfterLineEnd(editor.lineRows[editor.lines - 1], scrolled);
+    if (scrolled) {
         for (int i = 0; i < editor.lines; ++i) {
             if (editor.lineRows[i] <= scrollBottom) --editor.lineRows[i];
         }
-    } else {
-        ++row;
     }
     editor.lineRows[editor.lines++] = row;
 }
@@ -385,12 +389,9 @@ bool typeCharacter(LineEditor& editor, unsigned char code) {
     return true;
 }
 
-KeyPress nextKey() {
-    if (!console.typeAhead.empty()) {
-        KeyPress key = console.typeAhead.front();
-        console.typeAhead.pop_front();
-        return key;
-    }
+// The wait for one key from the backend, the display brought up to date
+// first. A signal meanwhile comes as the key it stands for.
+KeyPress waitForKey() {
     backend.present();
     KeyPress key;
     for (;;) {
@@ -401,6 +402,15 @@ KeyPress nextKey() {
         }
         if (backend.readKey(key, keyWaitSliceMs)) return key;
     }
+}
+
+KeyPress nextKey() {
+    if (!console.typeAhead.empty()) {
+        KeyPress key = console.typeAhead.front();
+        console.typeAhead.pop_front();
+        return key;
+    }
+    return waitForKey();
 }
 
 // Ctrl-C, Ctrl-Break or the end of input during an entry: the cursor goes
@@ -711,17 +721,8 @@ void checkBreak() {
 void waitAnyKey() {
     console.typeAhead.clear();
     backend.present();
-    if (!discardPendingKeys()) {
-        KeyPress key;
-        for (;;) {
-            if (endSignal != 0) break;
-            if (breakSignal != 0) {
-                breakSignal = 0;
-                break;
-            }
-            if (backend.readKey(key, keyWaitSliceMs)) break;
-        }
-    }
+    // Whatever ends the wait, a key, a break or an end signal, is not acted on.
+    if (!discardPendingKeys()) waitForKey();
     discardPendingKeys();
 }
 

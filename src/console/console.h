@@ -1,6 +1,11 @@
 // The text console: a 25x80 screen of code page 437 cells with colours, a
 // cursor, a scrolling area of rows 1-24, and keyboard entry. This is the
 // model only; terminal.h shows it on a real terminal.
+//
+// Layer console: the screen and keyboard, the terminal backends behind
+// `Backend`, numbers and their text forms, the fixed screens. It may use
+// base only; a break or an end signal it notices is raised (base/ends.h)
+// for control to end the program.
 #pragma once
 
 #include <csignal>
@@ -62,15 +67,15 @@ extern Cell screenStorage[storedRows][screenColumns];
 
 struct Console {
     Cell (*cells)[screenColumns] = screenStorage;  // [row - 1][column - 1], 25 rows
-    int foreground = 7;                     // 0..31, 16..31 = foreground - 16 blinking
-    int background = 0;                     // 0..7
-    int row = 1;                            // 1..25
-    int column = 1;                         // 1..81, 81 = past the row's end
-    bool keyLineShown = false;              // the function-key label line on row 25
-    bool cursorVisible = false;             // true only while inputLine waits for keys
-    bool insertCursor = false;              // cursor shape while visible: half block
-    std::deque<KeyPress> typeAhead;         // keys typed while no entry is under way
-    unsigned long generation = 0;           // grows with every change of cells or cursor
+    int foreground = 7;                            // 0..31, 16..31 = foreground - 16 blinking
+    int background = 0;                            // 0..7
+    int row = 1;                                   // 1..25
+    int column = 1;                                // 1..81, 81 = past the row's end
+    bool keyLineShown = false;                     // the function-key label line on row 25
+    bool cursorVisible = false;                    // true only while inputLine waits for keys
+    bool insertCursor = false;       // cursor shape while visible: block, else underline
+    std::deque<KeyPress> typeAhead;  // keys typed while no entry is under way
+    unsigned long generation = 0;    // grows with every change of cells or cursor
 };
 
 extern Console console;
@@ -78,7 +83,7 @@ extern Console console;
 // How the model reaches a display and where keys come from. The defaults do
 // nothing and report the end of input; the terminal or a test installs its own.
 struct Backend {
-    void (*present)();                                 // bring the display up to date
+    void (*present)();                                     // bring the display up to date
     bool (*readKey)(KeyPress& key, int waitMilliseconds);  // false: none in time; < 0 waits
     void (*bell)();
     void (*sleep)(int microseconds);

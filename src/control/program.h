@@ -1,5 +1,10 @@
 // The ends of the program. They unwind to main as a ProgramEnd so that
 // every channel is closed and the terminal restored on the way out.
+//
+// Layer control, on top: the entry point, start-up, the menu loop, the
+// error trap and its endings, the ends of the program. It may use every
+// other layer and is used by none; it installs the trap and the break check
+// that the steps below run under.
 #pragma once
 
 #include "base/ends.h"

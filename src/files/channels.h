@@ -1,6 +1,10 @@
 // Numbered sequential file channels: open a DOS-style name for input,
 // output or append, read fields, write texts and lines, close. Every failure
 // is raised (base/failure.h), never returned.
+//
+// Layer files: the channels, DOS names, the host file system behind
+// host.h, the configuration file and the setup dialog. It may use base and
+// console.
 #pragma once
 
 #include <string>
