@@ -98,12 +98,13 @@ void scanLog() {
     // tail of blanks counts as the end: a log that runs out while searching,
     // or that ends in blanks, ends the scan like one that ends inside a run.
     ScanState state = ScanState::Searching;
+    std::string field;  // every field is read into this one buffer
     for (;;) {
         if (runStep(Step::LogTest, [] { return atEndOfFields(logChannel); })) {
             endOfData();
             return;
         }
-        std::string field = runStep(Step::LogRead, [] { return readField(logChannel); });
+        runStep(Step::LogRead, [&] { readField(logChannel, field); });
         std::string_view view = field;
 
         if (state == ScanState::Searching) {

@@ -225,14 +225,13 @@ FileChannel& readableChannel(int channel, FailureCode wrongMode) {
     return ch;
 }
 
-std::string quotedField(FileChannel& ch) {
-    std::string text;
-    text.reserve(64);
+// A quoted field after its opening quote, into `text`.
+void quotedField(FileChannel& ch, std::string& text) {
     int byte;
     while ((byte = nextByte(ch)) != endOfData && byte != '"') {
         if (byte != 0) text.push_back(static_cast<char>(byte));
     }
-    if (byte == endOfData) return text;
+    if (byte == endOfData) return;
     do {
         byte = nextByte(ch);
     } while (byte == ' ');
@@ -241,7 +240,6 @@ std::string quotedField(FileChannel& ch) {
     } else if (byte != ',' && byte != endOfData) {
         giveBack(ch);
     }
-    return text;
 }
 
 // Bytes a plain field takes over as they are: all but the comma, CR, LF, NUL
@@ -278,10 +276,9 @@ inline const unsigned char* ordinaryRunEnd(const unsigned char* from, const unsi
     return from;
 }
 
-// A plain field from its first byte on; quotes and trimming applied.
-std::string plainField(FileChannel& ch, int byte) {
-    std::string text;
-    text.reserve(64);
+// A plain field from its first byte on, into `text`; quotes and trimming
+// applied there.
+void plainField(FileChannel& ch, int byte, std::string& text) {
     bool afterDroppedLf = false;
     for (;; byte = nextByte(ch)) {
         if (byte == endOfData || byte == ',') break;
@@ -311,14 +308,17 @@ std::string plainField(FileChannel& ch, int byte) {
 
     while (!text.empty() && text.back() == ' ') text.pop_back();
     std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) return std::string();
+    if (start == std::string::npos) {
+        text.clear();
+        return;
+    }
     if (text[start] == '"') {
         std::size_t close = text.find('"', start + 1);
-        std::size_t end = close == std::string::npos ? text.size() : close;
-        return text.substr(start + 1, end - start - 1);
+        if (close != std::string::npos) text.erase(close);
+        text.erase(0, start + 1);
+        return;
     }
     if (start > 0) text.erase(0, start);
-    return text;
 }
 
 // --- opening ---------------------------------------------------------------
@@ -428,15 +428,25 @@ void openAppend(std::string_view name, int channel) {
     makeChannel(channel, ChannelMode::Append, file, std::move(path));
 }
 
-std::string readField(int channel) {
+void readField(int channel, std::string& field) {
     FileChannel& ch = readableChannel(channel, FailureCode::InputPastEnd);
+    field.clear();
     int byte;
     do {
         byte = nextByte(ch);
     } while (byte == ' ');
     if (byte == endOfData) raise(FailureCode::InputPastEnd);
-    if (byte == '"') return quotedField(ch);
-    return plainField(ch, byte);
+    if (byte == '"') {
+        quotedField(ch, field);
+    } else {
+        plainField(ch, byte, field);
+    }
+}
+
+std::string readField(int channel) {
+    std::string field;
+    readField(channel, field);
+    return field;
 }
 
 bool atEnd(int channel) {

@@ -21,6 +21,10 @@ void openAppend(std::string_view name, int channel);
 // The next field: up to a comma or a line end, quotes and trimming applied.
 std::string readField(int channel);
 
+// The same into `field`, whose buffer is used again: a scan that reads
+// field after field into one text allocates nothing per field.
+void readField(int channel, std::string& field);
+
 // True when no more data can be read.
 bool atEnd(int channel);
 
