@@ -3,11 +3,13 @@
 // failures of the host file system.
 #include "files/channels.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <optional>
@@ -270,6 +272,9 @@ TEST_F(FileChannels, OpeningChecksRunInOrder) {
     EXPECT_EQ(tt::readField(2), "a");
 }
 
+// Permission bits, FIFOs, device files and advisory locks are POSIX's own;
+// host_windows_test.cpp has the Windows counterparts.
+#ifndef _WIN32
 // Refused access: the host's permission bits stand in for the file system's
 // refusals, so this needs a user whom they bind.
 TEST_F(FileChannels, RefusedAccessIsAPathFileAccessError) {
@@ -357,6 +362,7 @@ TEST_F(FileChannels, WritingChannelsHoldTheirFileAgainstOtherWriters) {
     }
     ::close(other);
 }
+#endif
 
 TEST_F(FileChannels, TwoInputChannelsMayShareAFile) {
     writeFile("A.TXT", "a,b\r\n");
@@ -412,6 +418,7 @@ TEST_F(FileChannels, ChannelTableTracksOpenNumbers) {
     EXPECT_EQ(readFile("B.TXT"), "b\r\n");
 }
 
+#ifndef _WIN32
 // A results file that is a link to /dev/full: nothing can be written.
 class FullDisk : public FileChannels {
    protected:
@@ -454,5 +461,6 @@ TEST_F(FullDisk, CloseAllClosesTheOthersToo) {
     EXPECT_EQ(readFile("A.TXT"), "a\r\n");
     EXPECT_EQ(readFile("B.TXT"), "c\r\n");
 }
+#endif
 
 }  // namespace

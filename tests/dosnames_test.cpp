@@ -27,6 +27,20 @@ std::optional<tt::FailureCode> resolveFailure(std::string_view name) {
     return std::nullopt;
 }
 
+// Drive C's root and a path on drive C as the host writes them: "/" and
+// "/tmp" where drive C is the single root, "C:" and "C:/tmp" on Windows.
+#ifdef _WIN32
+const std::string rootOfC = "C:";
+std::string onDriveC(const std::string& path) {
+    return "C:" + path;
+}
+#else
+const std::string rootOfC = "/";
+std::string onDriveC(const std::string& path) {
+    return path;
+}
+#endif
+
 // The typed parts of a resolved name, in order.
 std::vector<std::string> typedParts(std::string_view name) {
     std::vector<std::string> parts;
@@ -141,8 +155,8 @@ TEST(DosNames, ResolvesDotsCaseAndSeparators) {
     // shaped is no failure once it is gone.
     EXPECT_EQ(typedParts("\\ABCDEFGHI.TXT\\..\\X"), (Parts{"X"}));
     EXPECT_TRUE(tt::resolveDosName("C:\\").parts.empty());
-    EXPECT_EQ(tt::hostPathOf("C:\\"), "/");
-    EXPECT_EQ(tt::hostPathOf("\\A\\.."), "/");
+    EXPECT_EQ(tt::hostPathOf("C:\\"), rootOfC);
+    EXPECT_EQ(tt::hostPathOf("\\A\\.."), rootOfC);
 }
 
 // Each test runs in a fresh directory of its own.
@@ -162,26 +176,29 @@ class HostNames : public ::testing::Test {
 
 TEST_F(HostNames, RelativeNamesStartInTheWorkingDirectory) {
     std::size_t depth = 0;
-    for (auto it = scratch.dir.begin(); it != scratch.dir.end(); ++it) depth += *it != "/";
+    for (const fs::path& part : scratch.dir.relative_path()) depth += !part.empty();
     std::string up;
     for (std::size_t i = 0; i < depth; ++i) up += "..\\";
     EXPECT_EQ(tt::hostPathOf("X.TXT"), at("X.TXT"));
     EXPECT_EQ(tt::hostPathOf("C:X.TXT"), at("X.TXT"));
     EXPECT_EQ(tt::hostPathOf(".\\X.TXT"), at("X.TXT"));
     EXPECT_EQ(tt::hostPathOf("..\\" + scratch.dir.filename().string() + "\\x.txt"), at("X.TXT"));
-    EXPECT_EQ(tt::hostPathOf(up + "TMP"), "/tmp");
+    EXPECT_EQ(tt::hostPathOf(up + "TMP"), onDriveC("/tmp"));
     EXPECT_EQ(resolveFailure(up + "..\\TMP"), tt::FailureCode::BadFileName);
 }
 
 // A working directory that is gone cannot be read: relative names fail,
 // names from the root do not need it.
 TEST_F(HostNames, AnUnreadableWorkingDirectoryIsAMissingDevice) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps a current directory from being removed";
+#endif
     fs::create_directory("gone");
     fs::current_path("gone");
     fs::remove(scratch.dir / "gone");
     EXPECT_EQ(resolveFailure("X.TXT"), tt::FailureCode::DeviceUnavailable);
     EXPECT_EQ(resolveFailure("C:X.TXT"), tt::FailureCode::DeviceUnavailable);
-    EXPECT_EQ(tt::hostPathOf("C:\\TMP"), "/tmp");
+    EXPECT_EQ(tt::hostPathOf("C:\\TMP"), onDriveC("/tmp"));
 }
 
 TEST_F(HostNames, MatchesHostEntriesWithoutRegardToCase) {
@@ -198,12 +215,16 @@ TEST_F(HostNames, MatchesHostEntriesWithoutRegardToCase) {
     EXPECT_EQ(tt::hostPathOf("averyverylongname"), at("averyverylongname"));
     EXPECT_EQ(tt::hostPathOf("wildmail\\new.log"), at("wildmail/NEW.LOG"));
     EXPECT_EQ(tt::hostPathOf("nodir\\new.log"), at("NODIR/NEW.LOG"));
-    std::string absolute = "C:" + scratch.dir.string() + "\\WILDMAIL\\WM.LOG";
+    std::string absolute =
+        "C:/" + scratch.dir.relative_path().generic_string() + "\\WILDMAIL\\WM.LOG";
     for (char& c : absolute) c = c == '/' ? '\\' : c;
     EXPECT_EQ(tt::hostPathOf(absolute), at("wildmail/wm.log"));
 }
 
 TEST_F(HostNames, PrefersTheExactNameThenTheFirstInByteOrder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ in case only are one file on Windows";
+#endif
     touch("wm.log");
     touch("Wm.log");
     touch("wm.log.old");
@@ -250,7 +271,7 @@ TEST_F(HostNames, NeverFindsANeighbourThatShapesAlike) {
                 touch(entry);
             }
         }
-        EXPECT_EQ(tt::hostPathOf(c.name), (dir / c.resolves).string());
+        EXPECT_EQ(tt::hostPathOf(c.name), (dir / c.resolves).generic_string());
         fs::current_path(scratch.dir);
         fs::remove_all(dir);
     }
@@ -269,9 +290,14 @@ TEST_F(HostNames, CreatedFilesGetTheUpperCaseName) {
 // The same file under two names is the same file for the already-open test.
 TEST_F(HostNames, NamesOfOneHostFileAreTheSameFile) {
     touch("wm.log");
+    std::vector<const char*> others = {"wm.log", "c:WM.LOG", ".\\WM.LOG"};
+#ifndef _WIN32
+    // Links to files need a privilege on Windows.
     fs::create_symlink("wm.log", "link.log");
+    others.push_back("LINK.LOG");
+#endif
     tt::openInput("WM.LOG", 1);
-    for (const char* other : {"wm.log", "c:WM.LOG", "LINK.LOG", ".\\WM.LOG"}) {
+    for (const char* other : others) {
         SCOPED_TRACE(other);
         try {
             tt::openAppend(other, 2);
@@ -296,7 +322,7 @@ TEST_F(HostNames, RunsFromALongLowerCaseWorkingDirectory) {
     tt::writeLine(2, "run");
     tt::closeChannel(2);
     EXPECT_TRUE(fs::exists(deep / "TOSSTIME.LOG"));
-    EXPECT_EQ(tt::hostPathOf("..\\X"), (deep.parent_path() / "X").string());
+    EXPECT_EQ(tt::hostPathOf("..\\X"), (deep.parent_path() / "X").generic_string());
 }
 
 }  // namespace

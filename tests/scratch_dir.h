@@ -3,8 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,12 +22,26 @@ struct ScratchDir {
     std::filesystem::path previous;  // the current directory before it
 };
 
-// Makes a fresh directory /tmp/<prefix>XXXXXX and makes it the current
-// directory. Run it under ASSERT_NO_FATAL_FAILURE in SetUp, so that a test
+// Makes a fresh directory /tmp/<prefix>XXXXXX (C:\tmp\<prefix>N on Windows)
+// and makes it the current directory. Run it under ASSERT_NO_FATAL_FAILURE in SetUp, so that a test
 // whose directory could not be made does not run.
 inline void enterScratchDir(ScratchDir& scratch, const std::string& prefix) {
     std::string pattern = "/tmp/" + prefix + "XXXXXX";
+#ifdef _WIN32
+    // On drive C, which the Windows tests run from: under Wine its "tmp" is
+    // a link to the host's /tmp (scripts/test-windows).
+    std::filesystem::create_directories("C:/tmp");
+    static unsigned serial = 0;
+    const auto stamp =
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 100) << "no fresh directory in C:\\tmp";
+        pattern = "C:/tmp/" + prefix + std::to_string((stamp + ++serial * 7919u) % 1000000u);
+        if (std::filesystem::create_directory(pattern)) break;
+    }
+#else
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+#endif
     scratch.dir = pattern;
     scratch.previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch.dir);
