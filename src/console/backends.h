@@ -40,10 +40,14 @@ enum class InputByte {
 InputByte readInputByte(unsigned char& byte, int waitMilliseconds);
 
 // Installs the headless backend: keys are the bytes of standard input, and
-// the screen goes to standard output as text once, at the end.
-void openHeadless(bool utf8);
+// the screen goes to standard output as text once, at the end. With
+// `showScreens` (an operator at a terminal that cannot show the full screen)
+// the screen is also shown as text whenever the program waits for an answer
+// or a key or pauses, and key waits and pauses take place.
+void openHeadless(bool utf8, bool showScreens);
 
-// Writes the last screen to standard output as text.
+// Writes the last screen to standard output as text (with `showScreens`
+// only when the operator has not seen it yet).
 void closeHeadless();
 
 }  // namespace tt

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -529,13 +530,16 @@ void reprintLastScreen() {
 
 }  // namespace
 
-bool canGoFullScreen() {
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return false;
+FullScreenRefusal fullScreenRefusal() {
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') return FullScreenRefusal::NoType;
     int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+        return error == 1 ? FullScreenRefusal::NoCursorAddressing : FullScreenRefusal::UnknownType;
+    }
     const bool addressable = validString(tigetstr("cup"));
     del_curterm(cur_term);
-    return addressable;
+    return addressable ? FullScreenRefusal::None : FullScreenRefusal::NoCursorAddressing;
 }
 
 bool openFullScreen(bool utf8) {

@@ -3,9 +3,15 @@
 
 namespace tt {
 
-// True when standard input and output are a terminal that terminfo knows
-// and that can address the cursor (dumb cannot).
-bool canGoFullScreen();
+// Why the terminal on standard output cannot show the full screen, or None
+// when it can: terminfo must know it, and it must address the cursor.
+enum class FullScreenRefusal {
+    None,
+    NoType,              // TERM is not set, or empty
+    UnknownType,         // terminfo has no entry for it
+    NoCursorAddressing,  // dumb, a hardcopy terminal
+};
+FullScreenRefusal fullScreenRefusal();
 
 // Starts ncurses on the terminal and installs the backend; false when it
 // cannot start. `utf8`: the locale's codeset is UTF-8, so glyphs go out as

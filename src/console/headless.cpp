@@ -1,9 +1,12 @@
-// The headless backend, used when standard input or output is not a
-// terminal: keys are the bytes of standard input, the screen is not shown
-// while the program runs, and the last screen goes to standard output as text
-// at the end. Only the byte source belongs to the platform.
+// The headless backend, used when there is no terminal to show the full
+// screen: keys are the bytes of standard input, and the last screen goes to
+// standard output as text at the end. When an operator is at a terminal that
+// cannot show the full screen, the screen is also shown as text whenever the
+// program holds it for them: at every wait for an answer or a key, and at
+// every pause. Only the byte source belongs to the platform.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/backends.h"
@@ -13,32 +16,127 @@ namespace tt {
 namespace {
 
 struct HeadlessState {
-    bool utf8 = false;  // glyphs go out as UTF-8; otherwise the ASCII stand-ins
+    bool utf8 = false;         // glyphs go out as UTF-8; otherwise the ASCII stand-ins
+    bool showScreens = false;  // an operator watches: screens are shown while the program runs
     bool inputEnded = false;
     bool lastWasCarriageReturn = false;
+    // What the operator was last shown (showScreens only).
+    Cell shown[screenRows][screenColumns] = {};
+    int shownRow = 0, shownColumn = 0;  // the cursor then; 0 before the first screen
+    bool lineOpen = false;              // the text stopped at the cursor, on the question's line
 };
 
 HeadlessState headless;
 
+bool blank(const Cell& cell) {
+    return cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
+}
+
+// Rows up to the last one that is not blank.
+int usedRows() {
+    int rows = screenRows;
+    while (rows > 0 &&
+           std::all_of(console.cells[rows - 1], console.cells[rows - 1] + screenColumns, blank)) {
+        --rows;
+    }
+    return rows;
+}
+
+void appendCells(std::string& text, int row, int end) {
+    for (int column = 0; column < end; ++column) {
+        appendGlyph(text, console.cells[row][column].ch, headless.utf8);
+    }
+}
+
+// The first `rows` rows as lines of text, trailing blanks left out.
+void appendRows(std::string& text, int rows) {
+    for (int row = 0; row < rows; ++row) {
+        int end = screenColumns;
+        while (end > 0 && blank(console.cells[row][end - 1])) --end;
+        appendCells(text, row, end);
+        text += '\n';
+    }
+}
+
+// The screen as text: one line a row, trailing blanks and trailing empty
+// rows left out.
+void appendScreen(std::string& text) {
+    appendRows(text, usedRows());
+}
+
+// The screen as text for an operator about to answer, ending on the
+// question's line up to the cursor and leaving that line open, so what is
+// typed stands after the question as on the screen. When more than blanks
+// follows the cursor, the whole screen comes first and then the question's
+// line once more.
+void appendScreenForAnswer(std::string& text) {
+    const int row = console.row;
+    const int column = std::min(console.column, screenColumns + 1);
+    const Cell* cells = console.cells[row - 1];
+    const bool textEndsAtCursor =
+        usedRows() <= row && std::all_of(cells + column - 1, cells + screenColumns, blank);
+    appendRows(text, textEndsAtCursor ? row - 1 : usedRows());
+    appendCells(text, row - 1, column - 1);
+}
+
+bool cellsShown() {
+    return std::memcmp(headless.shown, console.cells, sizeof headless.shown) == 0;
+}
+
+void write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Shows the screen to the operator unless they have it already. Waiting
+// for an answer on a screen they have seen, after their Enter ended the
+// question's line (a refused answer), the question's line comes again.
+void showScreen(bool waiting) {
+    const bool seen =
+        cellsShown() && headless.shownRow == console.row && headless.shownColumn == console.column;
+    if (seen && (headless.lineOpen || !waiting)) return;
+    std::string text = headless.lineOpen ? "\n" : "";
+    if (seen) {
+        appendCells(text, console.row - 1, std::min(console.column, screenColumns + 1) - 1);
+    } else {
+        appendScreenForAnswer(text);
+    }
+    headless.lineOpen = true;
+    std::memcpy(headless.shown, console.cells, sizeof headless.shown);
+    headless.shownRow = console.row;
+    headless.shownColumn = console.column;
+    write(text);
+}
+
 void presentHeadless() {}
 
-void bellHeadless() {}
+void bellHeadless() {
+    if (headless.showScreens) write("\a");
+}
 
 // Keys are the bytes of standard input; CR LF and a lone LF are one Enter
-// each, so scripts with either line end work.
+// each, so scripts with either line end work. An operator is shown the
+// screen when a wait finds no key ready.
 bool readKeyHeadless(KeyPress& key, int waitMilliseconds) {
+    const bool showFirst = headless.showScreens && waitMilliseconds != 0;
     for (;;) {
         if (headless.inputEnded) {
             key = KeyPress{Key::EndOfInput, 0};
             return true;
         }
         unsigned char byte = 0;
-        const InputByte input = readInputByte(byte, waitMilliseconds);
+        InputByte input = readInputByte(byte, showFirst ? 0 : waitMilliseconds);
+        if (input == InputByte::Nothing && showFirst) {
+            showScreen(true);
+            input = readInputByte(byte, waitMilliseconds);
+        }
         if (input == InputByte::Nothing) return false;
         if (input == InputByte::Ended) {
             headless.inputEnded = true;
             continue;
         }
+        // The terminal's own echo of Enter ended the question's line.
+        if (byte == '\n' || byte == '\r') headless.lineOpen = false;
         const bool afterCarriageReturn = headless.lastWasCarriageReturn;
         headless.lastWasCarriageReturn = byte == '\r';
         if (byte == '\n') {
@@ -51,41 +149,34 @@ bool readKeyHeadless(KeyPress& key, int waitMilliseconds) {
     }
 }
 
-bool blank(const Cell& cell) {
-    return cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
-}
-
-// The screen as text: one line a row, trailing blanks and trailing empty
-// rows left out.
-void writeScreenAsText() {
-    int lastRow = screenRows;
-    while (lastRow > 0 && std::all_of(console.cells[lastRow - 1],
-                                      console.cells[lastRow - 1] + screenColumns, blank)) {
-        --lastRow;
-    }
-    std::string text;
-    for (int row = 0; row < lastRow; ++row) {
-        int end = screenColumns;
-        while (end > 0 && blank(console.cells[row][end - 1])) --end;
-        for (int column = 0; column < end; ++column) {
-            appendGlyph(text, console.cells[row][column].ch, headless.utf8);
-        }
-        text += '\n';
-    }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+// A pause holds the screen for the operator to read.
+void sleepShowingScreen(int microseconds) {
+    showScreen(false);
+    sleepMicroseconds(microseconds);
 }
 
 }  // namespace
 
-void openHeadless(bool utf8) {
+void openHeadless(bool utf8, bool showScreens) {
     headless = HeadlessState{};
     headless.utf8 = utf8;
-    backend = Backend{presentHeadless, readKeyHeadless, bellHeadless, sleepMicroseconds, false};
+    headless.showScreens = showScreens;
+    backend = Backend{presentHeadless, readKeyHeadless, bellHeadless,
+                      showScreens ? sleepShowingScreen : sleepMicroseconds, showScreens};
 }
 
 void closeHeadless() {
-    writeScreenAsText();
+    std::string text;
+    if (!headless.showScreens) {
+        appendScreen(text);
+    } else if (!cellsShown()) {
+        if (headless.lineOpen) text += '\n';
+        appendScreen(text);
+    } else if (headless.lineOpen) {
+        text += '\n';  // the shell's prompt starts on a line of its own
+    }
+    headless.lineOpen = false;
+    write(text);
 }
 
 }  // namespace tt

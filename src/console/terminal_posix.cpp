@@ -1,13 +1,19 @@
 // The terminal on POSIX systems: picks the backend when the program starts
 // and gives the terminal back at its end. Full screen (fullscreen_posix.cpp)
 // when standard input and output are a terminal that terminfo can address;
-// headless (headless.cpp) otherwise. Signals only set the console's flags.
+// headless (headless.cpp) otherwise, and on a terminal that cannot show the
+// full screen the program says why and shows its screens as text. Signals
+// only set the console's flags.
 #include <langinfo.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/backends.h"
 #include "console/fullscreen_posix.h"
@@ -54,6 +60,44 @@ void restoreSignalHandlers() {
     sigaction(SIGPIPE, &oldPipe, nullptr);
 }
 
+// TERM as it may be shown: at most 40 bytes, and none that a terminal would
+// take as a control.
+std::string shownType() {
+    const char* type = std::getenv("TERM");
+    std::string shown;
+    for (const char* c = type == nullptr ? "" : type; *c != '\0'; ++c) {
+        if (shown.size() == 40) {
+            shown += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(*c);
+        shown += byte < 0x20 || byte >= 0x7F ? '?' : *c;
+    }
+    return shown;
+}
+
+// One line on standard error: why the screens come as text.
+void tellWhyNotFullScreen(FullScreenRefusal refusal) {
+    std::string why;
+    switch (refusal) {
+        case FullScreenRefusal::NoType:
+            why = "TERM is not set";
+            break;
+        case FullScreenRefusal::UnknownType:
+            why = "terminal type '" + shownType() + "' is not known";
+            break;
+        case FullScreenRefusal::NoCursorAddressing:
+            why = "terminal type '" + shownType() + "' cannot move the cursor";
+            break;
+        case FullScreenRefusal::None:
+            why = "terminal type '" + shownType() + "' cannot be opened";
+            break;
+    }
+    const std::string line = "tosstime: " + why + "; screens are shown as text\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void sleepMicroseconds(int microseconds) {
@@ -69,12 +113,19 @@ void openTerminal() {
     // Installed before ncurses starts, so it keeps these handlers instead of
     // its own.
     installSignalHandlers();
-    if (canGoFullScreen() && openFullScreen(utf8)) {
-        mode = Mode::FullScreen;
-        return;
+    // Scripts and cron jobs run headless without a word; an operator at a
+    // terminal that cannot show the full screen is told why.
+    const bool atTerminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    if (atTerminal) {
+        const FullScreenRefusal refusal = fullScreenRefusal();
+        if (refusal == FullScreenRefusal::None && openFullScreen(utf8)) {
+            mode = Mode::FullScreen;
+            return;
+        }
+        tellWhyNotFullScreen(refusal);
     }
     mode = Mode::Headless;
-    openHeadless(utf8);
+    openHeadless(utf8, atTerminal);
 }
 
 void closeTerminal() {

@@ -1,6 +1,6 @@
 // The terminal around the program: keys that come in one burst with an Esc,
 // and terminals that cannot show the full screen, where the program says why
-// and shows its screens as text.
+// and shows its screens as text, while scripts run headless as ever.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +98,101 @@ TEST(TerminalKeys, CtrlCInTheBurstOfAnEscBreaksOff) {
             waitQuiet(t, 300);
             send(t, "x");
             EXPECT_EQ(waitExit(t), 0) << trace;
+        }
+    }
+}
+
+// Terminals that cannot show the full screen, and the line that says why.
+struct PoorTerminal {
+    const char* term;  // "" leaves TERM out
+    const char* warning;
+};
+
+const PoorTerminal poorTerminals[] = {
+    {"", "tosstime: TERM is not set; screens are shown as text\n"},
+    {"dumb", "tosstime: terminal type 'dumb' cannot move the cursor; screens are shown as text\n"},
+    {"tosstime-nosuch",
+     "tosstime: terminal type 'tosstime-nosuch' is not known; screens are shown as text\n"},
+};
+
+Session startPoor(const PoorTerminal& poor) {
+    Options options;
+    options.term = poor.term;
+    options.errorsApart = true;
+    return startSession(makeDemoCopy(), options);
+}
+
+// The menu's question stands last, with the cursor after it where the
+// answer will be typed.
+void expectQuestionLast(Terminal& t, const std::string& trace) {
+    ASSERT_TRUE(waitForText(t, prompt)) << trace << "\n" << screenText(t);
+    waitQuiet(t, 200);
+    const CursorInfo at = cursor(t);
+    EXPECT_EQ(rowText(t, at.row).rfind(std::string(14, ' ') + prompt, 0), 0u) << trace << "\n"
+                                                                              << screenText(t);
+    EXPECT_EQ(at.column, entryColumn) << trace;
+}
+
+TEST(PoorTerminal, SaysWhyThenShowsTheQuestionBeforeTheFirstKey) {
+    for (const PoorTerminal& poor : poorTerminals) {
+        const std::string trace = std::string("TERM '") + poor.term + "'";
+        Session s = startPoor(poor);
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        expectQuestionLast(t, trace);
+        EXPECT_NE(screenText(t).find("4.  Quit the TOSSTIME program."), std::string::npos) << trace;
+        EXPECT_EQ(errorOutput(t), poor.warning) << trace;
+        send(t, "4\r");
+        EXPECT_EQ(waitExit(t), 0) << trace;
+        EXPECT_NE(screenText(t).find("Thanks for using my program."), std::string::npos)
+            << trace << "\n"
+            << screenText(t);
+        // Text only: nothing the terminal could not show, and its modes as
+        // they were.
+        EXPECT_EQ(output(t).find('\x1b'), std::string::npos) << trace;
+        EXPECT_EQ(termiosNow(t).c_lflag, termiosBefore(t).c_lflag) << trace;
+        EXPECT_EQ(errorOutput(t), poor.warning) << trace;
+    }
+}
+
+// A refused answer rings the bell and asks again; Ctrl-C breaks off and
+// the key wait shows its text before it waits.
+TEST(PoorTerminal, RefusedAnswerAndBreakAreShownToo) {
+    for (const PoorTerminal& poor : poorTerminals) {
+        const std::string trace = std::string("TERM '") + poor.term + "'";
+        Session s = startPoor(poor);
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        expectQuestionLast(t, trace);
+        const int bells = bellCount(t);
+        send(t, "9\r");
+        waitQuiet(t, 200);
+        EXPECT_EQ(bellCount(t), bells + 1) << trace;
+        expectQuestionLast(t, trace);
+        send(t, "\x03");
+        ASSERT_TRUE(waitForText(t, "Hit any key to return to system")) << trace << "\n"
+                                                                       << screenText(t);
+        EXPECT_NE(screenText(t).find(std::string(prompt) + "*Break*"), std::string::npos)
+            << trace << "\n"
+            << screenText(t);
+        waitQuiet(t, 300);
+        send(t, "x\r");
+        EXPECT_EQ(waitExit(t), 0) << trace;
+    }
+}
+
+// Without a terminal on both streams TERM changes nothing: the same text
+// and status, and not a word on standard error.
+TEST(PoorTerminal, ScriptsRunHeadlessWhateverTheTerminalType) {
+    TempDir dir = makeDemoCopy();
+    for (const char* input : {"4\r", "9\r4\r", ""}) {
+        const HeadlessResult usual = runHeadless(dir.path, input);
+        EXPECT_EQ(usual.err, "");
+        for (const PoorTerminal& poor : poorTerminals) {
+            const HeadlessResult run = runHeadless(dir.path, input, poor.term);
+            EXPECT_EQ(run.status, usual.status) << "TERM '" << poor.term << "'";
+            EXPECT_EQ(run.out, usual.out) << "TERM '" << poor.term << "'";
+            EXPECT_EQ(run.err, "") << "TERM '" << poor.term << "'";
         }
     }
 }
