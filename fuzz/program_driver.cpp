@@ -503,8 +503,10 @@ void addFile(Tree& tree, const std::string& path, std::string bytes) {
     tree[path] = Entry{path, Kind::File, std::move(bytes)};
 }
 
-void addSpecial(Random& r, Tree& tree, const std::string& path) {
-    switch (r.below(4)) {
+// Not a plain file. A dangling link only where the program just reads: one
+// it writes through would rightly make the file the link names.
+void addSpecial(Random& r, Tree& tree, const std::string& path, bool written) {
+    switch (r.below(written ? 3 : 4)) {
         case 0:
             tree[path] = Entry{path, Kind::Link, "/dev/zero"};
             break;
@@ -535,7 +537,7 @@ void addConfig(Random& r, Tree& tree) {
     } else if (choice < 70) {
         addFile(tree, "tosstime.cfg", seeds.config);
     } else if (choice < 75) {
-        addSpecial(r, tree, "TOSSTIME.CFG");
+        addSpecial(r, tree, "TOSSTIME.CFG", true);
     } else if (choice < 85) {
         addFile(tree, "TOSSTIME.CFG", "C:\\X\\\r\n" + std::string(r.pick(logNames)) + "\r\n");
     }  // else missing
@@ -555,7 +557,7 @@ void addLog(Random& r, Tree& tree) {
     } else if (choice < 81) {
         addFile(tree, name, randomBytes(r, 4096));
     } else if (choice < 85) {
-        addSpecial(r, tree, name);
+        addSpecial(r, tree, name, false);
     } else if (choice < 90) {
         std::string big;
         for (int i = 0; i < 10; ++i) big += seeds.log;
