@@ -51,7 +51,16 @@ test-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTOSSTIME_WERROR=ON -DTOSSTIME_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j$(JOBS)
-	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_RUNS)
+	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_RUNS) $(FUZZ_DRIVER_SECONDS)
+
+# Every fuzz target and the whole-program driver for FUZZ_SECONDS each (600
+# unless given), on all cores; corpora grow in $(BUILD)-fuzz/corpus.
+.PHONY: fuzz-long
+fuzz-long:
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTOSSTIME_WERROR=ON -DTOSSTIME_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j$(JOBS)
+	scripts/run-fuzz --long $(BUILD)-fuzz $(or $(FUZZ_SECONDS),600)
 
 # The Windows console program, cross-built with mingw-w64: build-windows/tosstime.exe,
 # a zip with it, the README and the demo directory, and its tests under Wine.
