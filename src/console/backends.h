@@ -25,8 +25,9 @@ KeyPress keyOfTypedCharacter(char32_t typed, bool utf8);
 
 // --- the platform's (terminal_posix.cpp) --------------------------------------
 
-// Waits about this long. A signal may end it early: the caller looks at the
-// signal flags.
+// The one sleep, of the console model and of every backend: waits about
+// this long, and only the break or an end signal cuts it short (the caller
+// then looks at the signal flags).
 void sleepMicroseconds(int microseconds);
 
 // --- the headless backend (headless.cpp) -------------------------------------

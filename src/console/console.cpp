@@ -3,15 +3,13 @@
 // editor. Nothing here touches a terminal; the installed backend shows it.
 #include "console/console.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 
 #include "base/ends.h"
+#include "console/backends.h"
 
 namespace tt {
 
@@ -26,19 +24,12 @@ bool readNoKey(KeyPress& key, int) {
 
 void ringNothing() {}
 
-void sleepFor(int microseconds) {
-    if (microseconds <= 0) return;
-    timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000L};
-    // A signal cuts the sleep short only when it is one the program acts on.
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && breakSignal == 0 && endSignal == 0) {
-    }
-}
-
 }  // namespace
 
 Cell screenStorage[storedRows][screenColumns];
 Console console;
-Backend backend{presentNothing, readNoKey, ringNothing, sleepFor, false};
+// The sleep is the platform's own (backends.h), the same as the terminal's.
+Backend backend{presentNothing, readNoKey, ringNothing, sleepMicroseconds, false};
 volatile std::sig_atomic_t breakSignal = 0;
 volatile std::sig_atomic_t endSignal = 0;
 

@@ -4,6 +4,7 @@
 // headless (headless.cpp) otherwise, and on a terminal that cannot show the
 // full screen the program says why and shows its screens as text. Signals
 // only set the console's flags.
+#include <errno.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <time.h>
@@ -103,7 +104,10 @@ void tellWhyNotFullScreen(FullScreenRefusal refusal) {
 void sleepMicroseconds(int microseconds) {
     if (microseconds <= 0) return;
     timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000L};
-    nanosleep(&wait, nullptr);  // a signal ends it early: the caller looks at the flags
+    // Only a signal the program acts on cuts the sleep short; a resized
+    // window or a resumed job leaves it to run its time.
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && breakSignal == 0 && endSignal == 0) {
+    }
 }
 
 void openTerminal() {
