@@ -99,9 +99,10 @@ struct Session {
 Session startSession(TempDir dir = makeDemoCopy(), Options options = {});
 
 // Writes bytes to the program as typed keys ("\r" Enter, "\x03" Ctrl-C,
-// "\x1b[D" Left...). An Esc followed by more bytes in the same write is read
-// as a key sequence or an Alt combination: send a lone Esc on its own and
-// let some 50 ms pass (waitQuiet) before the next key.
+// "\x1b[D" Left...). On a full screen, an Esc followed by a character in the
+// same write is read as a key sequence or an Alt combination (a control code
+// after it stays a key of its own): send a lone Esc on its own and let some
+// 50 ms pass (waitQuiet) before the next key.
 void send(Terminal& terminal, std::string_view bytes);
 
 // Feeds what the program wrote so far into the screen; waits up to
