@@ -23,9 +23,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/state.h"
 #include "console/console.h"
 #include "control/program.h"
-#include "base/state.h"
+#include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
 
@@ -131,13 +132,15 @@ void writeConfig(const std::uint8_t* data, std::size_t size) {
     std::fclose(file);
 }
 
-// The one place that knows how the program ends from inside a step: the
-// setup dialog, with no keys to answer it, ends at its first entry. True
-// when the body was ended that way.
+// The one place that knows how the program ends from inside a step: as at
+// start-up, under the trap and with the endings of the program, the setup
+// dialog (with no keys to answer it) ends at its first entry. True when the
+// body was ended that way.
 template <class Body>
 bool endedProgram(Body&& body) {
+    tt::installTrap();
     try {
-        body();
+        tt::runWithEndings(body);
     } catch (const tt::ProgramEnd& end) {
         check(end.status == 0);
         return true;

@@ -11,8 +11,8 @@
 #include <deque>
 #include <string>
 
+#include "base/ends.h"
 #include "console/console.h"
-#include "control/program.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ void check(bool condition) {
 constexpr int keyKinds = static_cast<int>(tt::Key::Terminate) + 1;
 
 std::deque<tt::KeyPress> keys;
-long readsAfterEnd = 0;  // waits answered with the end of input once the keys ran out
+tt::Key lastKey = tt::Key::Enter;  // the last key handed out
+long readsAfterEnd = 0;            // waits answered with the end of input once the keys ran out
 
 // The cursor while an entry waits for a key is on one of the screen's cells.
 void checkCursor() {
@@ -43,11 +44,13 @@ bool readFuzzKey(tt::KeyPress& key, int waitMilliseconds) {
         // An entry that goes on waiting after the end of input never ends.
         check(++readsAfterEnd < 1000);
         key = tt::KeyPress{tt::Key::EndOfInput, 0};
+        lastKey = key.key;
         return true;
     }
     if (tt::console.cursorVisible) checkCursor();
     key = keys.front();
     keys.pop_front();
+    lastKey = key.key;
     return true;
 }
 
@@ -69,16 +72,18 @@ void decodeKeys(const std::uint8_t* data, std::size_t size) {
 }
 
 // The one place that knows how the console ends the program from inside an
-// entry (the break, the end of input, the end signal): it unwinds to the
-// caller of the entry. True when the body was ended that way.
+// entry: the break and the end of input raise an operator break, the end
+// signal its own end, for control to act on. True when the body was ended
+// that way, by the key that asks for it.
 template <class Body>
 bool endedByKey(Body&& body) {
     try {
         body();
-    } catch (const tt::ProgramEnd& end) {
-        // Break and end of input end with 0; the end signal with 128 + its
-        // number, and a Terminate key comes without one.
-        check(end.status == 0 || end.status == 128);
+    } catch (const tt::OperatorBreak&) {
+        check(lastKey == tt::Key::Break || lastKey == tt::Key::EndOfInput);
+        return true;
+    } catch (const tt::EndSignal&) {
+        check(lastKey == tt::Key::Terminate);
         return true;
     }
     return false;
@@ -91,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tt::resetConsole();
     tt::backend = tt::Backend{presentNothing, readFuzzKey, ringNothing, sleepNothing, false};
     readsAfterEnd = 0;
+    lastKey = tt::Key::Enter;
 
     tt::locate(data[0] % tt::screenRows + 1, data[1] % tt::screenColumns + 1);
     const std::string prompt(data[2] % 100, 'P');

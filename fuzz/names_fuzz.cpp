@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/failure.h"
+#include "base/failure.h"
 #include "files/dosnames.h"
 
 namespace {
