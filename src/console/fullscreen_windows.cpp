@@ -319,19 +319,9 @@ void waitForLargeWindow() {
     state.redrawAll = true;
 }
 
-void presentFullScreen() {
-    if (!state.open) return;
-    if (!readWindow()) {
-        state.hungUp = true;
-        return;
-    }
-    const bool phase = blinkPhase();
-    const bool blinkDue = state.anyBlinking && phase != state.blinkVisible;
-    if (!state.redrawAll && console.generation == state.drawnGeneration && !blinkDue) return;
-    if (!largeEnough()) {
-        waitForLargeWindow();
-        if (!largeEnough()) return;
-    }
+// Brings the window up to date with the model: the rows that changed, the
+// rows with blinking cells when the blink phase changed, and the cursor.
+void drawScreen(bool phase) {
     if (state.redrawAll) clearWindow();
     bool anyBlinking = false;
     for (int row = 0; row < screenRows; ++row) {
@@ -363,6 +353,22 @@ void presentFullScreen() {
     setCursorShape(!console.cursorVisible ? CursorShape::Hidden
                    : console.insertCursor ? CursorShape::Block
                                           : CursorShape::Underline);
+}
+
+void presentFullScreen() {
+    if (!state.open) return;
+    if (!readWindow()) {
+        state.hungUp = true;
+        return;
+    }
+    const bool phase = blinkPhase();
+    const bool blinkDue = state.anyBlinking && phase != state.blinkVisible;
+    if (!state.redrawAll && console.generation == state.drawnGeneration && !blinkDue) return;
+    if (!largeEnough()) {
+        waitForLargeWindow();
+        if (!largeEnough()) return;
+    }
+    drawScreen(phase);
 }
 
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
@@ -436,19 +442,11 @@ void openFullScreen() {
 
 void closeFullScreen() {
     if (!state.open) return;
-    // The last screen stays as it is, with blinking cells shown, and the
-    // cursor where the program left it.
-    if (state.anyBlinking && !state.blinkVisible && largeEnough()) {
-        state.redrawAll = true;
-        for (int row = 0; row < screenRows; ++row) {
-            CHAR_INFO shown[screenColumns];
-            for (int column = 0; column < screenColumns; ++column) {
-                const Cell& cell = state.drawn[row][column];
-                shown[column].Char.UnicodeChar = static_cast<wchar_t>(glyphOf(cell.ch));
-                shown[column].Attributes = attributeOf(cell, true);
-            }
-            writeRow(row, shown, screenColumns);
-        }
+    // The last screen stays as the model holds it, blinking cells shown, and
+    // the cursor where the program left it. A window too small keeps its
+    // notice: the program does not wait any more.
+    if (readWindow() && largeEnough()) {
+        drawScreen(true);
     }
     SetConsoleTextAttribute(state.output, state.attributes);
     SetConsoleCursorInfo(state.output, &state.cursorInfo);

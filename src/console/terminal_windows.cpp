@@ -102,7 +102,9 @@ void openTerminal() {
     // put before each LF.
     _setmode(_fileno(stdout), _O_BINARY);
     mode = Mode::Headless;
-    openHeadless(utf8Wanted());
+    // Without a console nobody watches the screens: only the last one goes
+    // out, at the end.
+    openHeadless(utf8Wanted(), false);
 }
 
 void closeTerminal() {

@@ -1,0 +1,409 @@
+// The Windows build (tosstime.exe) under Wine, beside the Linux build: on a
+// pseudo-terminal, where Wine draws the Windows console in the terminal it
+// runs in, the two must show the same cells in the same colours; headless,
+// through pipes and files, they must write the same bytes. The tests run
+// only when TOSSTIME_WINDOWS_EXE names the Windows program (scripts/test-windows
+// sets it, with the Wine prefix in WINEPREFIX); otherwise they are skipped.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tt::e2e;
+
+constexpr const char* menuPrompt = "Enter your selection (1-4) ";
+constexpr int promptRow = 17;
+constexpr int entryColumn = 42;
+constexpr const char* endPrompt = "Press the ENTER key to return to the menu";
+constexpr const char* searching = "Now searching for any tossed messages...";
+constexpr const char* farewell =
+    "        Thanks for using my program. Your suggestions are welcomed.";
+constexpr const char* driveQuestion = "Which drive do you have the Wildmail program stored in";
+
+// Wine takes a while to start a program; screens then come as fast as on Linux.
+constexpr int startMs = 30000;
+constexpr int screenMs = 10000;
+
+std::string environment(const char* name, const char* otherwise = "") {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : otherwise;
+}
+
+// The Windows program on a pty: Wine started with the program, in the test's
+// prefix, without Wine's own messages.
+Options windowsOptions() {
+    Options options;
+    options.program = environment("TOSSTIME_WINE", "/usr/lib/wine/wine64");
+    options.args = {environment("TOSSTIME_WINDOWS_EXE")};
+    options.extraEnv = {"WINEPREFIX=" + environment("WINEPREFIX"), "WINEDEBUG=-all"};
+    return options;
+}
+
+struct WindowsEndToEnd : ::testing::Test {
+    void SetUp() override {
+        if (environment("TOSSTIME_WINDOWS_EXE").empty()) {
+            GTEST_SKIP() << "TOSSTIME_WINDOWS_EXE names no Windows build";
+        }
+    }
+};
+
+// The same run of both programs, each in a directory of its own.
+struct Pair {
+    Session linux;
+    Session windows;
+};
+
+Pair startPair(const std::vector<std::pair<std::string, std::string>>& files = {},
+               bool demo = true) {
+    auto directory = [&] {
+        TempDir dir = demo ? makeDemoCopy() : makeTempDir();
+        for (const auto& [name, bytes] : files) writeFile(fs::path(dir.path) / name, bytes);
+        return dir;
+    };
+    Pair pair{startSession(directory()), startSession(directory(), windowsOptions())};
+    return pair;
+}
+
+bool bothOk(const Pair& pair) {
+    return pair.linux.terminal != nullptr && pair.windows.terminal != nullptr;
+}
+
+bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = screenMs) {
+    const bool linux = waitForRowText(*pair.linux.terminal, row, text);
+    const bool windows = waitForRowText(*pair.windows.terminal, row, text, windowsMs);
+    waitQuiet(*pair.linux.terminal, 150);
+    waitQuiet(*pair.windows.terminal, 300);
+    EXPECT_TRUE(linux) << "Linux, row " << row << ":\n" << screenText(*pair.linux.terminal);
+    EXPECT_TRUE(windows) << "Windows, row " << row << ":\n" << screenText(*pair.windows.terminal);
+    return linux && windows;
+}
+
+void sendBoth(Pair& pair, std::string_view keys) {
+    send(*pair.linux.terminal, keys);
+    send(*pair.windows.terminal, keys);
+}
+
+// Every cell of the two screens: glyph, foreground and background. A
+// blinking cell (shown with the blink attribute on Linux) is drawn by the
+// Windows console in one of its two halves: its glyph's colour, or hidden in
+// its background's.
+void expectSameScreen(Terminal& linux, Terminal& windows) {
+    int differences = 0;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const CellInfo want = cellAt(linux, row, column);
+            const CellInfo got = cellAt(windows, row, column);
+            const bool sameForeground = got.fg == want.fg || (want.blink && got.fg == want.bg);
+            if (got.text == want.text && sameForeground && got.bg == want.bg) continue;
+            ADD_FAILURE() << "row " << row << " column " << column << ": Windows '" << got.text
+                          << "' " << got.fg << " on " << got.bg << ", Linux '" << want.text << "' "
+                          << want.fg << " on " << want.bg;
+            if (++differences == 10) {
+                ADD_FAILURE() << "Linux:\n"
+                              << screenText(linux) << "Windows:\n"
+                              << screenText(windows);
+                return;
+            }
+        }
+    }
+}
+
+void expectSameCursor(Terminal& linux, Terminal& windows) {
+    const CursorInfo want = cursor(linux);
+    const CursorInfo got = cursor(windows);
+    EXPECT_EQ(got.row, want.row);
+    EXPECT_EQ(got.column, want.column);
+    EXPECT_EQ(got.visible, want.visible);
+}
+
+TEST_F(WindowsEndToEnd, BannerAndMenuAreTheLinuxOnes) {
+    // The banner stands for a pause: the Linux program is started once the
+    // Windows one, slower to start under Wine, shows it.
+    Session first = startSession(makeDemoCopy(), windowsOptions());
+    ASSERT_TRUE(first.terminal);
+    ASSERT_TRUE(waitForRowText(*first.terminal, 3, "╔═", startMs)) << screenText(*first.terminal);
+    Pair pair{startSession(), std::move(first)};
+    ASSERT_TRUE(bothOk(pair));
+    Terminal& windows = *pair.windows.terminal;
+    ASSERT_TRUE(waitBoth(pair, 3, "╔═"));
+    expectSameScreen(*pair.linux.terminal, windows);
+    EXPECT_FALSE(cursor(windows).visible);
+    // Two cells checked on their own, so that a fault of both builds shows too.
+    EXPECT_EQ(cellAt(windows, 5, 31).text, "T");
+    EXPECT_EQ(cellAt(windows, 5, 31).fg, 14);
+    EXPECT_EQ(cellAt(windows, 5, 31).bg, 4);
+    EXPECT_EQ(cellAt(windows, 3, 9).text, "╔");
+    EXPECT_EQ(cellAt(windows, 3, 9).fg, 15);
+
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt));
+    expectSameScreen(*pair.linux.terminal, windows);
+    expectSameCursor(*pair.linux.terminal, windows);
+    EXPECT_EQ(cursor(windows).row, promptRow);
+    EXPECT_EQ(cursor(windows).column, entryColumn);
+    EXPECT_EQ(rowText(windows, 12).substr(18, 30), "to TOSSTIME.LOG in C:\\WC30\\WM\\");
+    EXPECT_EQ(cellAt(windows, 12, 19).fg, 15);
+    EXPECT_EQ(cellAt(windows, 12, 19).bg, 2);
+}
+
+// Each key through both programs, and the entry and its cursor compared after
+// each: the keys reach the Windows program as console key events.
+TEST_F(WindowsEndToEnd, EditingKeysWorkAsOnLinux) {
+    Pair pair = startPair();
+    ASSERT_TRUE(bothOk(pair));
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs));
+    const struct {
+        const char* name;
+        const char* keys;
+    } steps[] = {
+        {"typing", "1 23 456"},
+        {"Home", "\x1b[H"},
+        {"Right", "\x1b[C"},
+        {"Del", "\x1b[3~"},
+        {"Ins and typing", "\x1b[2~x"},
+        {"End", "\x1b[F"},
+        {"Ctrl-Left", "\x1b[1;5D"},
+        {"Backspace", "\x7f"},
+        {"Ctrl-Left twice", "\x1b[1;5D\x1b[1;5D"},
+        {"Ctrl-Right", "\x1b[1;5C"},
+        {"Left", "\x1b[D"},
+        {"typed in insert mode", "y"},
+        {"F1 and F12", "\x1bOP\x1b[24~"},
+        {"Ctrl-End", "\x1b[1;5F"},
+        {"an accented letter", "é"},
+    };
+    for (const auto& step : steps) {
+        sendBoth(pair, step.keys);
+        waitQuiet(*pair.linux.terminal, 150);
+        waitQuiet(*pair.windows.terminal, 400);
+        EXPECT_EQ(rowText(*pair.windows.terminal, promptRow),
+                  rowText(*pair.linux.terminal, promptRow))
+            << step.name;
+        EXPECT_EQ(cursor(*pair.windows.terminal).column, cursor(*pair.linux.terminal).column)
+            << step.name;
+    }
+    // A lone Esc erases the entry; then 4 quits.
+    sendBoth(pair, "\x1b");
+    waitQuiet(*pair.linux.terminal, 150);
+    waitQuiet(*pair.windows.terminal, 400);
+    EXPECT_EQ(rowText(*pair.windows.terminal, promptRow), rowText(*pair.linux.terminal, promptRow));
+    sendBoth(pair, "4\r");
+    EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
+    EXPECT_EQ(waitExit(*pair.linux.terminal), 0);
+}
+
+TEST_F(WindowsEndToEnd, AnalysisOnTheScreenIsTheLinuxOne) {
+    Pair pair = startPair();
+    ASSERT_TRUE(bothOk(pair));
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs));
+    sendBoth(pair, "2\r");
+    ASSERT_TRUE(waitBoth(pair, 24, endPrompt));
+    expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
+    EXPECT_TRUE(
+        rowText(*pair.windows.terminal, 17).starts_with("Start Time :  14:02:30 on 09/28/92"))
+        << screenText(*pair.windows.terminal);
+    sendBoth(pair, "\r");
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt));
+    expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
+}
+
+TEST_F(WindowsEndToEnd, SavedResultsAreTheLinuxBytes) {
+    Pair pair = startPair();
+    ASSERT_TRUE(bothOk(pair));
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs));
+    // Twice: the file is created, then appended to; the menu comes back by
+    // itself after the searching screen.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        sendBoth(pair, "3\r");
+        ASSERT_TRUE(waitBoth(pair, 12, searching));
+        ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt));
+        expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
+    }
+    sendBoth(pair, "4\r");
+    EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
+    EXPECT_EQ(waitExit(*pair.linux.terminal), 0);
+    const std::string linuxResults = readFile(fs::path(pair.linux.dir.path) / "TOSSTIME.LOG");
+    EXPECT_FALSE(linuxResults.empty());
+    EXPECT_EQ(readFile(fs::path(pair.windows.dir.path) / "TOSSTIME.LOG"), linuxResults);
+}
+
+// The first run without TOSSTIME.CFG: the setup dialog writes it into the
+// directory named. The Wine prefix's drive C holds a link "tmp" to /tmp, so
+// C:\tmp\TTxxxxxx is the same directory for both programs.
+TEST_F(WindowsEndToEnd, FirstRunSetupWritesTheConfiguration) {
+    std::string target = "/tmp/TTXXXXXX";
+    ASSERT_NE(mkdtemp(target.data()), nullptr);
+    TempDir targetDir;
+    targetDir.path = target;
+    std::string typed = target;
+    for (char& c : typed) c = c == '/' ? '\\' : c;
+
+    Session s = startSession(makeTempDir(), windowsOptions());
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    const struct {
+        const char* question;
+        std::string answer;
+    } answers[] = {
+        {driveQuestion, "C"},
+        {"and the WM.EXE file", typed},
+        {"the correct and complete path", "y"},
+        {"What is the c-o-m-p-l-e-t-e name", "WM.LOG"},
+        {"the correct log file name", "YES"},
+    };
+    bool first = true;
+    for (const auto& step : answers) {
+        ASSERT_TRUE(waitForText(t, step.question, first ? startMs : screenMs)) << screenText(t);
+        first = false;
+        waitQuiet(t, 300);
+        send(t, step.answer + "\r");
+    }
+    EXPECT_EQ(waitExit(t, screenMs), 0);
+    const std::string dirPath = "C:" + typed + "\\";
+    EXPECT_EQ(readFile(fs::path(target) / "TOSSTIME.CFG"), dirPath + "\r\nWM.LOG\r\n");
+    EXPECT_TRUE(rowText(t, 3).starts_with("The TOSSTIME.CFG file has been created."))
+        << screenText(t);
+    EXPECT_EQ(cellAt(t, 3, 1).bg, 5);
+    EXPECT_FALSE(fs::exists(fs::path(s.dir.path) / "TOSSTIME.CFG"));
+}
+
+TEST_F(WindowsEndToEnd, CtrlCIsTheOperatorBreak) {
+    Pair pair = startPair();
+    ASSERT_TRUE(bothOk(pair));
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs));
+    sendBoth(pair, "\x03");
+    ASSERT_TRUE(waitBoth(pair, 18, "Hit any key to return to system"));
+    expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
+    sendBoth(pair, " ");
+    EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
+    EXPECT_EQ(waitExit(*pair.linux.terminal), 0);
+}
+
+TEST_F(WindowsEndToEnd, QuitEndsWithStatusZeroAndLeavesTheScreen) {
+    Pair pair = startPair();
+    ASSERT_TRUE(bothOk(pair));
+    ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs));
+    sendBoth(pair, "4\r");
+    EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
+    EXPECT_EQ(waitExit(*pair.linux.terminal), 0);
+    // The farewell scrolled the screen up by two rows, in the console too.
+    EXPECT_TRUE(rowText(*pair.windows.terminal, 22).starts_with(farewell))
+        << screenText(*pair.windows.terminal);
+    expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
+    expectSameCursor(*pair.linux.terminal, *pair.windows.terminal);
+}
+
+// A console smaller than the screen gets the notice and the program waits;
+// a larger one has the screen at its top left. (Wine's console keeps the
+// size it started with, so the two are two runs.)
+TEST_F(WindowsEndToEnd, SmallConsoleWaitsLargeOneShowsTheScreenTopLeft) {
+    Options small = windowsOptions();
+    small.rows = 20;
+    small.columns = 70;
+    Session waiting = startSession(makeDemoCopy(), small);
+    ASSERT_TRUE(waiting.terminal);
+    Terminal& t = *waiting.terminal;
+    ASSERT_TRUE(waitForRowText(t, 1, "TOSSTIME needs a window of 80 columns by 25 rows", startMs))
+        << screenText(t);
+    waitQuiet(t, 500);
+    EXPECT_EQ(screenText(t).find("TOSSTIME.EXE"), std::string::npos) << screenText(t);
+    EXPECT_FALSE(cursor(t).visible);
+
+    Options large = windowsOptions();
+    large.rows = 30;
+    large.columns = 100;
+    Session shown = startSession(makeDemoCopy(), large);
+    ASSERT_TRUE(shown.terminal);
+    Terminal& u = *shown.terminal;
+    ASSERT_TRUE(waitForRowText(u, promptRow, menuPrompt, startMs)) << screenText(u);
+    waitQuiet(u, 300);
+    EXPECT_EQ(cursor(u).row, promptRow);
+    EXPECT_EQ(cursor(u).column, entryColumn);
+    EXPECT_EQ(cellAt(u, 2, 34).text, "T");
+    EXPECT_EQ(cellAt(u, 25, 80).bg, 2);
+    EXPECT_EQ(cellAt(u, 26, 1).bg, 0);
+    EXPECT_EQ(cellAt(u, 1, 81).bg, 0);
+    send(u, "4\r");
+    EXPECT_EQ(waitExit(u, screenMs), 0);
+}
+
+// --- headless -----------------------------------------------------------------
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The Windows program with standard input from a file and standard output
+// and error into files: no console at all.
+HeadlessResult runWindowsHeadless(const std::string& workDir, std::string_view input) {
+    TempDir io = makeTempDir();
+    const fs::path in = fs::path(io.path) / "in", out = fs::path(io.path) / "out",
+                   err = fs::path(io.path) / "err";
+    writeFile(in, input);
+    const std::string command =
+        "cd " + quoted(workDir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all " +
+        quoted(environment("TOSSTIME_WINE", "/usr/lib/wine/wine64")) + " " +
+        quoted(environment("TOSSTIME_WINDOWS_EXE")) + " < " + quoted(in.string()) + " > " +
+        quoted(out.string()) + " 2> " + quoted(err.string());
+    const int status = std::system(command.c_str());
+    HeadlessResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(out);
+    result.err = readFile(err);
+    return result;
+}
+
+// A log with a run across midnight, one ended by the 1Ah end mark, and
+// lines ended by LF alone.
+const std::string oddLog =
+    crlf({
+        "----------------------------------------",
+        "Wildmail 2.04  Nowhere Point BBS, 1:999/999",
+        "Start Time:  23:58:00  09/27/1992  Sun",
+        "%    Toss: 10 messages to NET999.LOCAL",
+        "Stop Time :  00:03:30",
+    }) +
+    "Start Time:  14:02:30  09/28/1992  Mon\n%    Toss: 7 messages to CPP.CHAT\nStop Time :  "
+    "14:12:00\n\x1A"
+    "Start Time:  15:00:00  09/28/1992  Mon\r\n";
+
+TEST_F(WindowsEndToEnd, HeadlessRunsWriteTheLinuxBytes) {
+    const struct {
+        const char* name;
+        std::string log;  // empty: the demo log
+        std::string keys;
+    } runs[] = {
+        {"saving the demo log twice, then quitting", "", "3\r3\r4\r"},
+        {"showing, saving and quitting on an odd log", oddLog, "2\r\r3\r\n4\n"},
+        {"input ending before quitting", "", "3\r"},
+    };
+    for (const auto& run : runs) {
+        TempDir linuxDir = makeDemoCopy();
+        TempDir windowsDir = makeDemoCopy();
+        if (!run.log.empty()) {
+            writeFile(fs::path(linuxDir.path) / "WM.LOG", run.log);
+            writeFile(fs::path(windowsDir.path) / "WM.LOG", run.log);
+        }
+        const HeadlessResult linux = runHeadless(linuxDir.path, run.keys);
+        const HeadlessResult windows = runWindowsHeadless(windowsDir.path, run.keys);
+        EXPECT_EQ(windows.status, linux.status) << run.name;
+        EXPECT_EQ(windows.out, linux.out) << run.name;
+        const std::string results = readFile(fs::path(linuxDir.path) / "TOSSTIME.LOG");
+        EXPECT_FALSE(results.empty()) << run.name;
+        EXPECT_EQ(readFile(fs::path(windowsDir.path) / "TOSSTIME.LOG"), results) << run.name;
+    }
+}
+
+}  // namespace
