@@ -25,7 +25,7 @@ build:
 run: build
 	cd demo && $(abspath $(BUILD))/tosstime
 
-test: deps test-unit test-plain test-package test-sanitize test-fuzz
+test: deps test-unit test-plain test-package test-sanitize test-fuzz test-windows
 
 test-unit: deps build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -64,9 +64,8 @@ fuzz-long:
 
 # The Windows console program, cross-built with mingw-w64: build-windows/tosstime.exe,
 # a zip with it, the README and the demo directory, and its tests under Wine.
-windows: deps
-	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOSSTIME_WERROR=ON
+windows:
+	cmake --preset windows -B $(WINBUILD)
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime
 
 package-windows: windows
@@ -77,7 +76,7 @@ package-windows: windows
 	cd $(WINBUILD)/package && cmake -E tar cf ../tosstime-windows.zip --format=zip tosstime
 	@echo "$(WINBUILD)/tosstime-windows.zip"
 
-test-windows: build windows
+test-windows: deps build windows
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime_tests
 	scripts/test-windows $(BUILD) $(WINBUILD)
 
