@@ -71,6 +71,7 @@ windows:
 package-windows: windows
 	rm -rf $(WINBUILD)/package && mkdir -p $(WINBUILD)/package/tosstime
 	cp $(WINBUILD)/tosstime.exe README.md $(WINBUILD)/package/tosstime/
+	x86_64-w64-mingw32-strip $(WINBUILD)/package/tosstime/tosstime.exe
 	cp -r demo $(WINBUILD)/package/tosstime/demo
 	rm -f $(WINBUILD)/package/tosstime/demo/TOSSTIME.LOG
 	cd $(WINBUILD)/package && cmake -E tar cf ../tosstime-windows.zip --format=zip tosstime
