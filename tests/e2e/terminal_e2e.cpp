@@ -123,14 +123,24 @@ Session startPoor(const PoorTerminal& poor) {
 }
 
 // The menu's question stands last, with the cursor after it where the
-// answer will be typed.
+// answer will be typed; waits for it up to five seconds.
+bool questionLast(Terminal& t) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+        const CursorInfo at = cursor(t);
+        if (at.column == entryColumn &&
+            rowText(t, at.row).rfind(std::string(14, ' ') + prompt, 0) == 0) {
+            return true;
+        }
+        pump(t, 20);
+    }
+    return false;
+}
+
 void expectQuestionLast(Terminal& t, const std::string& trace) {
-    ASSERT_TRUE(waitForText(t, prompt)) << trace << "\n" << screenText(t);
+    ASSERT_TRUE(questionLast(t)) << trace << "\n" << screenText(t);
+    // Nothing follows it.
     waitQuiet(t, 200);
-    const CursorInfo at = cursor(t);
-    EXPECT_EQ(rowText(t, at.row).rfind(std::string(14, ' ') + prompt, 0), 0u) << trace << "\n"
-                                                                              << screenText(t);
-    EXPECT_EQ(at.column, entryColumn) << trace;
+    EXPECT_TRUE(questionLast(t)) << trace << "\n" << screenText(t);
 }
 
 TEST(PoorTerminal, SaysWhyThenShowsTheQuestionBeforeTheFirstKey) {
@@ -166,9 +176,8 @@ TEST(PoorTerminal, RefusedAnswerAndBreakAreShownToo) {
         expectQuestionLast(t, trace);
         const int bells = bellCount(t);
         send(t, "9\r");
-        waitQuiet(t, 200);
-        EXPECT_EQ(bellCount(t), bells + 1) << trace;
         expectQuestionLast(t, trace);
+        EXPECT_EQ(bellCount(t), bells + 1) << trace;
         send(t, "\x03");
         ASSERT_TRUE(waitForText(t, "Hit any key to return to system")) << trace << "\n"
                                                                        << screenText(t);
