@@ -540,9 +540,55 @@ std::string formatNumber(float x) {
     return std::string(text, out);
 }
 
+namespace {
+
+// The picture form of a value whose magnitude rounds to less than 1000,
+// written from its whole thousandths; false for every other value, which
+// the general path writes. The magnitude times 1000 is exact in double (24
+// significant bits times 10), and so is its part after the point, so the
+// half that goes up is the exact value's half. The general path rounds to 16
+// significant digits first, but that moves a value by far less than the
+// distance from a half thousandth of any float below 1000 that is not
+// exactly on one, so both come to the same thousandths.
+bool writeThousandths(float x, char*& out) {
+    const float magnitude = std::fabs(x);
+    if (!(magnitude < 1000.0f)) return false;  // NaN too
+    const double scaled = double{magnitude} * 1000.0;
+    const double below = std::floor(scaled);
+    auto thousandths = static_cast<std::uint32_t>(below);
+    if (scaled - below >= 0.5) ++thousandths;
+    if (thousandths >= 1000000) return false;
+
+    const std::uint32_t whole = thousandths / 1000;
+    const std::uint32_t fraction = thousandths % 1000;
+    const int m = whole >= 100 ? 3 : whole >= 10 ? 2 : whole >= 1 ? 1 : 0;
+    const int s = x < 0.0f ? 1 : 0;
+    if (m + s > 3) {
+        *out++ = '%';
+    } else {
+        for (int blanks = (m >= 1 ? 3 - m : 2) - s; blanks > 0; --blanks) *out++ = ' ';
+    }
+    if (s) *out++ = '-';
+    if (m == 0) *out++ = '0';
+    if (m >= 3) *out++ = static_cast<char>('0' + whole / 100);
+    if (m >= 2) *out++ = static_cast<char>('0' + whole / 10 % 10);
+    if (m >= 1) *out++ = static_cast<char>('0' + whole % 10);
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + fraction / 100);
+    *out++ = static_cast<char>('0' + fraction / 10 % 10);
+    *out++ = static_cast<char>('0' + fraction % 10);
+    return true;
+}
+
+}  // namespace
+
 // Only the picture "###.###" is in use: three places before the point and
 // three after, seven characters wide.
 std::string formatPicture(std::string_view /*picture*/, float x) {
+    char text[24];
+    char* out = text;
+    if (writeThousandths(x, out)) return std::string(text, out);
+
     DigitBuffer d = formDigits(x);
     // Three decimals are e + n + 3 significant digits; fewer than none is zero.
     keepIn(d, d.exponent + d.count + 3);
@@ -550,8 +596,6 @@ std::string formatPicture(std::string_view /*picture*/, float x) {
     const int m = zero ? 0 : std::max(0, d.exponent + d.count);
     const int s = x < 0.0f ? 1 : 0;
 
-    char text[24];
-    char* out = text;
     if (m + s <= 7) {
         if (m + s > 3) {
             *out++ = '%';
