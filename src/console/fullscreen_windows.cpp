@@ -57,8 +57,7 @@ struct ConsoleState {
     bool blinkVisible = true;  // the phase the blinking cells were drawn in
     bool anyBlinking = false;  // some drawn cell blinks
     CursorShape cursorShown = CursorShape::Hidden;
-    bool hungUp = false;  // the console is gone: every read reports Terminate
-    wchar_t highSurrogate = 0;
+    bool hungUp = false;           // the console is gone: every read reports Terminate
     std::deque<KeyPress> pending;  // keys read while waiting for a larger window
 };
 
@@ -185,13 +184,11 @@ bool keyOfEvent(const KEY_EVENT_RECORD& event, KeyPress& key) {
     const DWORD modifiers = event.dwControlKeyState;
     const wchar_t typed = event.uChar.UnicodeChar;
     if (editingKey(virtualKey, modifiers, key)) return true;
-    if (typed >= 0xD800 && typed <= 0xDBFF) {
-        state.highSurrogate = typed;
-        return false;
-    }
+    // A character outside the basic plane comes in two halves, and no code
+    // page 437 glyph is out there: the first half is no key, the second is
+    // refused.
+    if (typed >= 0xD800 && typed <= 0xDBFF) return false;
     if (typed >= 0xDC00 && typed <= 0xDFFF) {
-        // Outside the basic plane: no code page 437 glyph is.
-        state.highSurrogate = 0;
         key = {Key::Refused, 0};
         return true;
     }
