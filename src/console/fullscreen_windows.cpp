@@ -138,7 +138,16 @@ bool modifierKey(WORD virtualKey) {
 // held with it; false for a key that is not one of them.
 bool editingKey(WORD virtualKey, DWORD modifiers, KeyPress& key) {
     const bool control = controlHeld(modifiers);
-    const bool plain = !control && !altHeld(modifiers) && (modifiers & SHIFT_PRESSED) == 0;
+    const bool alt = altHeld(modifiers);
+    const bool plain = !control && !alt && (modifiers & SHIFT_PRESSED) == 0;
+    // The cursor keys with Shift are the cursor keys, as on the PC; with Alt
+    // they are keys of their own that no entry knows.
+    const bool moving = virtualKey == VK_LEFT || virtualKey == VK_RIGHT || virtualKey == VK_HOME ||
+                        virtualKey == VK_END;
+    if (moving && alt) {
+        key = {Key::Refused, 0};
+        return true;
+    }
     switch (virtualKey) {
         case VK_LEFT:
             key = {control ? Key::WordLeft : Key::Left, 0};
