@@ -93,29 +93,46 @@ void sendBoth(Pair& pair, std::string_view keys) {
     send(*pair.windows.terminal, keys);
 }
 
+// A screen as it stood at one moment: every cell, and the text for a report.
+struct Screen {
+    std::vector<CellInfo> cells;  // row by row
+    std::string text;
+    bool cursorVisible = false;
+};
+
+Screen snapshot(Terminal& t) {
+    Screen screen;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) screen.cells.push_back(cellAt(t, row, column));
+    }
+    screen.text = screenText(t);
+    screen.cursorVisible = cursor(t).visible;
+    return screen;
+}
+
 // Every cell of the two screens: glyph, foreground and background. A
 // blinking cell (shown with the blink attribute on Linux) is drawn by the
 // Windows console in one of its two halves: its glyph's colour, or hidden in
 // its background's.
-void expectSameScreen(Terminal& linux, Terminal& windows) {
+void expectSameScreen(const Screen& linux, const Screen& windows) {
     int differences = 0;
-    for (int row = 1; row <= 25; ++row) {
-        for (int column = 1; column <= 80; ++column) {
-            const CellInfo want = cellAt(linux, row, column);
-            const CellInfo got = cellAt(windows, row, column);
-            const bool sameForeground = got.fg == want.fg || (want.blink && got.fg == want.bg);
-            if (got.text == want.text && sameForeground && got.bg == want.bg) continue;
-            ADD_FAILURE() << "row " << row << " column " << column << ": Windows '" << got.text
-                          << "' " << got.fg << " on " << got.bg << ", Linux '" << want.text << "' "
-                          << want.fg << " on " << want.bg;
-            if (++differences == 10) {
-                ADD_FAILURE() << "Linux:\n"
-                              << screenText(linux) << "Windows:\n"
-                              << screenText(windows);
-                return;
-            }
+    for (std::size_t i = 0; i < linux.cells.size() && i < windows.cells.size(); ++i) {
+        const CellInfo& want = linux.cells[i];
+        const CellInfo& got = windows.cells[i];
+        const bool sameForeground = got.fg == want.fg || (want.blink && got.fg == want.bg);
+        if (got.text == want.text && sameForeground && got.bg == want.bg) continue;
+        ADD_FAILURE() << "row " << i / 80 + 1 << " column " << i % 80 + 1 << ": Windows '"
+                      << got.text << "' " << got.fg << " on " << got.bg << ", Linux '" << want.text
+                      << "' " << want.fg << " on " << want.bg;
+        if (++differences == 10) {
+            ADD_FAILURE() << "Linux:\n" << linux.text << "Windows:\n" << windows.text;
+            return;
         }
     }
+}
+
+void expectSameScreen(Terminal& linux, Terminal& windows) {
+    expectSameScreen(snapshot(linux), snapshot(windows));
 }
 
 void expectSameCursor(Terminal& linux, Terminal& windows) {
@@ -126,24 +143,30 @@ void expectSameCursor(Terminal& linux, Terminal& windows) {
     EXPECT_EQ(got.visible, want.visible);
 }
 
+// The banner stands only for half a second: each program's is taken as it
+// comes, whole once its last row is there.
+Screen bannerOf(Terminal& t, int timeoutMs) {
+    EXPECT_TRUE(waitForRowText(t, 22, "╚═", timeoutMs)) << screenText(t);
+    waitQuiet(t, 80, 400);
+    return snapshot(t);
+}
+
 TEST_F(WindowsEndToEnd, BannerAndMenuAreTheLinuxOnes) {
-    // The banner stands for a pause: the Linux program is started once the
-    // Windows one, slower to start under Wine, shows it.
-    Session first = startSession(makeDemoCopy(), windowsOptions());
-    ASSERT_TRUE(first.terminal);
-    ASSERT_TRUE(waitForRowText(*first.terminal, 3, "╔═", startMs)) << screenText(*first.terminal);
-    Pair pair{startSession(), std::move(first)};
+    Pair pair = startPair();
     ASSERT_TRUE(bothOk(pair));
     Terminal& windows = *pair.windows.terminal;
-    ASSERT_TRUE(waitBoth(pair, 3, "╔═"));
-    expectSameScreen(*pair.linux.terminal, windows);
-    EXPECT_FALSE(cursor(windows).visible);
+    const Screen linuxBanner = bannerOf(*pair.linux.terminal, screenMs);
+    const Screen windowsBanner = bannerOf(windows, startMs);
+    expectSameScreen(linuxBanner, windowsBanner);
+    EXPECT_FALSE(windowsBanner.cursorVisible);
     // Two cells checked on their own, so that a fault of both builds shows too.
-    EXPECT_EQ(cellAt(windows, 5, 31).text, "T");
-    EXPECT_EQ(cellAt(windows, 5, 31).fg, 14);
-    EXPECT_EQ(cellAt(windows, 5, 31).bg, 4);
-    EXPECT_EQ(cellAt(windows, 3, 9).text, "╔");
-    EXPECT_EQ(cellAt(windows, 3, 9).fg, 15);
+    const CellInfo& title = windowsBanner.cells[4 * 80 + 30];
+    EXPECT_EQ(title.text, "T");
+    EXPECT_EQ(title.fg, 14);
+    EXPECT_EQ(title.bg, 4);
+    const CellInfo& corner = windowsBanner.cells[2 * 80 + 8];
+    EXPECT_EQ(corner.text, "╔");
+    EXPECT_EQ(corner.fg, 15);
 
     ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt));
     expectSameScreen(*pair.linux.terminal, windows);
