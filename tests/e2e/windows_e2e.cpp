@@ -234,6 +234,24 @@ TEST_F(WindowsEndToEnd, AnalysisOnTheScreenIsTheLinuxOne) {
     EXPECT_TRUE(
         rowText(*pair.windows.terminal, 17).starts_with("Start Time :  14:02:30 on 09/28/92"))
         << screenText(*pair.windows.terminal);
+
+    // The prompt blinks: the console shows its glyphs, then hides them in
+    // the background's colour, and shows them again.
+    Terminal& windows = *pair.windows.terminal;
+    const int column = static_cast<int>(rowText(windows, 24).find(endPrompt)) + 1;
+    const CellInfo linuxCell = cellAt(*pair.linux.terminal, 24, column);
+    ASSERT_TRUE(linuxCell.blink);
+    bool shown = false, hidden = false;
+    for (int waited = 0; waited < 3000 && !(shown && hidden); waited += 20) {
+        pump(windows, 20);
+        const CellInfo cell = cellAt(windows, 24, column);
+        EXPECT_EQ(cell.text, "P");
+        shown = shown || cell.fg == linuxCell.fg;
+        hidden = hidden || cell.fg == linuxCell.bg;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(hidden);
+
     sendBoth(pair, "\r");
     ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt));
     expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
