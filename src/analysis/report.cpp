@@ -87,6 +87,9 @@ void formTexts() {
 // The lines go out in the same pieces as on the screen, where the pieces
 // decide the wrapping.
 void writeResults() {
+    // A report is in TOSSTIME.LOG whole or not at all, whatever ends the
+    // program meanwhile.
+    StepsTogether whole;
     runStep(Step::ReportFileLine, [] {
         writeText(resultsChannel, texts.startLabelled);
         writeText(resultsChannel, " on ");

@@ -1,9 +1,20 @@
 // Until the program installs its own, a failed step passes its failure to
-// the caller and nothing is looked at between steps.
+// the caller and nothing is looked at between steps; and the count of the
+// runs of steps that are held together.
 #include "base/step.h"
 
 namespace tt {
 
 StepHandlers stepHandlers = {[](Step, FailureCode code, int) { raise(code); }, [] {}};
+
+int stepsHeldTogether = 0;
+
+StepsTogether::StepsTogether() {
+    ++stepsHeldTogether;
+}
+
+StepsTogether::~StepsTogether() {
+    --stepsHeldTogether;
+}
 
 }  // namespace tt

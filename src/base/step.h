@@ -57,12 +57,28 @@ struct StepHandlers {
 
 extern StepHandlers stepHandlers;
 
+// Steps that make one whole in a file: the writing of TOSSTIME.CFG once it
+// is open, the lines of one report in TOSSTIME.LOG. While such a run of
+// steps is under way nothing is looked at between them, so a break or an
+// end signal is acted on at the first step after it and an end of the
+// program never leaves half of the whole behind. The steps are short and
+// never wait for the operator: the break stays as prompt as ever.
+struct StepsTogether {
+    StepsTogether();
+    ~StepsTogether();
+    StepsTogether(const StepsTogether&) = delete;
+    StepsTogether& operator=(const StepsTogether&) = delete;
+};
+
+// How many runs of steps that belong together are under way, 0 when none.
+extern int stepsHeldTogether;
+
 // Executes one step under the trap: break is noticed at its boundary, and a
 // failure goes to the trap, which may execute the step again from its start.
 template <class Body>
 auto runStep(Step step, Body&& body) -> decltype(body()) {
     for (int tries = 1;; ++tries) {
-        stepHandlers.boundary();
+        if (stepsHeldTogether == 0) stepHandlers.boundary();
         try {
             return body();
         } catch (const Failure& failure) {

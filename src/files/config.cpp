@@ -22,6 +22,9 @@ void saveConfig() {
     // file is not disturbed.
     int channel = channelOpen(2) ? freeChannel() : 2;
     runStep(Step::ConfigCreate, [&] { openOutput(config.dirPath + "TOSSTIME.CFG", channel); });
+    // Once open, the file is written whole: an end of the program halfway
+    // would leave it empty or with one line, the old configuration lost.
+    StepsTogether whole;
     runStep(Step::ConfigWrite, [&] { writeLine(channel, config.dirPath); });
     runStep(Step::ConfigWrite, [&] { writeLine(channel, config.logName); });
     runStep(Step::ConfigFinish, [&] { closeChannel(channel); });
