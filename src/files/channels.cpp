@@ -307,8 +307,9 @@ void plainField(FileChannel& ch, int byte, std::string& text) {
     }
 
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) {
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    if (start == text.size()) {
         text.clear();
         return;
     }
