@@ -128,24 +128,26 @@ void scanLog() {
         runStep(Step::LogRead, [&] { readField(logChannel, field); });
         std::string_view view = field;
 
+        // Most fields match no prefix: their first character tells at once.
+        if (view.empty()) continue;
+        const char first = view.front();
         if (state == ScanState::Searching) {
-            if (view.starts_with(startPrefix)) {
+            if (first == 'S' && view.starts_with(startPrefix)) {
                 takeStartField(view);
                 state = ScanState::InRun;
             }
             continue;
         }
 
-        if (view.empty()) continue;
-        if (view.starts_with(stopPrefix)) {
+        if (first == 'S' && view.starts_with(stopPrefix)) {
             // A stop field does not end the run: counting goes on into the
             // same run until a separator field.
             tossRun.stopTime.assign(slice(view, 14, 8));
             reportRun();
-        }
-        if (view.starts_with(separatorPrefix)) {
+        } else if (first == '-' && view.starts_with(separatorPrefix)) {
             state = ScanState::Searching;
-        } else if (view.starts_with(tossPrefix) || view.starts_with(importedPrefix)) {
+        } else if ((first == '%' && view.starts_with(tossPrefix)) ||
+                   (first == '#' && view.starts_with(importedPrefix))) {
             countField(view);
         }
     }
