@@ -63,7 +63,7 @@ class WholeFiles : public analysis_test::AnalysisTest {
 
 TEST_F(WholeFiles, TheConfigurationIsTheOldOrTheNewOne) {
     // The directory of the test, the DOS way.
-    std::string here = "C:" + dir.string() + "\\";
+    std::string here = "C:\\" + dir.relative_path().string() + "\\";
     for (char& c : here) c = c == '/' ? '\\' : c;
     const std::string oldConfig = crlf({"C:\\OLD\\", "OLD.LOG"});
     const std::string newConfig = crlf({here, "WM.LOG"});
