@@ -52,8 +52,10 @@ BOOL WINAPI onControlEvent(DWORD event) {
             endSignal = event == CTRL_CLOSE_EVENT ? hangUpNumber : terminateNumber;
             SetEvent(wakeEvent);
             // Returning ends the process at once: first the program ends in
-            // order, closing its files.
+            // order, closing its files, and returns its exit status, which
+            // ends the process while this still waits.
             WaitForSingleObject(closedEvent, closeGraceMs);
+            Sleep(closeGraceMs);
             return TRUE;
         default:
             return FALSE;
