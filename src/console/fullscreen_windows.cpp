@@ -234,14 +234,21 @@ Input readInput(int milliseconds) {
         }
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
-            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-                KeyPress key;
-                if (!keyOfEvent(record.Event.KeyEvent, key)) continue;
-                const int repeats =
-                    std::clamp<int>(record.Event.KeyEvent.wRepeatCount, 1, maxRepeats);
-                for (int r = 0; r < repeats; ++r) state.pending.push_back(key);
+            if (record.EventType != KEY_EVENT) continue;
+            const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+            if (!event.bKeyDown) {
+                // A character typed as Alt and its number on the keypad comes
+                // with the release of Alt.
+                if (event.wVirtualKeyCode != VK_MENU || event.uChar.UnicodeChar == 0) continue;
+                state.pending.push_back(keyOfTypedCharacter(event.uChar.UnicodeChar, true));
                 input = Input::Key;
+                continue;
             }
+            KeyPress key;
+            if (!keyOfEvent(event, key)) continue;
+            const int repeats = std::clamp<int>(event.wRepeatCount, 1, maxRepeats);
+            for (int r = 0; r < repeats; ++r) state.pending.push_back(key);
+            input = Input::Key;
         }
     } else if (woken == WAIT_FAILED) {
         state.hungUp = true;
