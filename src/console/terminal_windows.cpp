@@ -104,9 +104,14 @@ void openTerminal() {
     // put before each LF.
     _setmode(_fileno(stdout), _O_BINARY);
     mode = Mode::Headless;
-    // Without a console nobody watches the screens: only the last one goes
-    // out, at the end.
-    openHeadless(utf8Wanted(), false);
+    // A console that shows standard output while input comes from elsewhere
+    // gets the ASCII stand-ins: the bytes written to it are read in the
+    // console's own code page, not as UTF-8.
+    DWORD consoleMode = 0;
+    const bool toConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &consoleMode) != 0;
+    // Without a console for both nobody watches the screens: only the last
+    // one goes out, at the end.
+    openHeadless(utf8Wanted() && !toConsole, false);
 }
 
 void closeTerminal() {
