@@ -276,6 +276,26 @@ inline const unsigned char* ordinaryRunEnd(const unsigned char* from, const unsi
     return from;
 }
 
+// The trimming of a plain field: blanks at its end, blanks and tabs at its
+// start; a field that then begins with a quote is the text up to the next
+// quote.
+void trimField(std::string& text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    if (start == text.size()) {
+        text.clear();
+        return;
+    }
+    if (text[start] == '"') {
+        std::size_t close = text.find('"', start + 1);
+        if (close != std::string::npos) text.erase(close);
+        text.erase(0, start + 1);
+        return;
+    }
+    if (start > 0) text.erase(0, start);
+}
+
 // A plain field from its first byte on, into `text`; quotes and trimming
 // applied there.
 void plainField(FileChannel& ch, int byte, std::string& text) {
@@ -306,20 +326,26 @@ void plainField(FileChannel& ch, int byte, std::string& text) {
         ch.position = static_cast<std::uint16_t>(ch.position + (stop - run));
     }
 
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    if (start == text.size()) {
-        text.clear();
-        return;
-    }
-    if (text[start] == '"') {
-        std::size_t close = text.find('"', start + 1);
-        if (close != std::string::npos) text.erase(close);
-        text.erase(0, start + 1);
-        return;
-    }
-    if (start > 0) text.erase(0, start);
+    trimField(text);
+}
+
+// A plain field that lies whole in the buffer and ends there with a comma or
+// a CR, taken over in one piece. False, with nothing taken, for every other
+// field: those are read byte by byte.
+bool wholeFieldInBuffer(FileChannel& ch, std::string& text) {
+    if (!ch.moreData) return false;
+    const unsigned char* data = ch.buffer;
+    std::size_t from = ch.position;
+    while (from < ch.fill && data[from] == ' ') ++from;
+    if (from == ch.fill || data[from] == '"') return false;
+    const unsigned char* stop = ordinaryRunEnd(data + from, data + ch.fill);
+    if (stop == data + ch.fill || (*stop != ',' && *stop != '\r')) return false;
+    text.assign(reinterpret_cast<const char*>(data + from),
+                static_cast<std::size_t>(stop - (data + from)));
+    ch.position = static_cast<std::uint16_t>(stop - data + 1);
+    if (*stop == '\r') lineEnd(ch);
+    trimField(text);
+    return true;
 }
 
 // --- opening ---------------------------------------------------------------
@@ -431,6 +457,7 @@ void openAppend(std::string_view name, int channel) {
 
 void readField(int channel, std::string& field) {
     FileChannel& ch = readableChannel(channel, FailureCode::InputPastEnd);
+    if (wholeFieldInBuffer(ch, field)) return;
     field.clear();
     int byte;
     do {
