@@ -220,9 +220,11 @@ void report(const LogCase& c, const std::array<std::vector<Cost>, measureCount>&
     std::printf("\n%s log (%s): %.1f MB, %ld runs reported, %.1f MB to TOSSTIME.LOG\n", c.name,
                 c.description, static_cast<double>(c.inBytes) / 1e6, c.reports,
                 static_cast<double>(c.outBytes) / 1e6);
-    std::printf("  %-30s %9s %8s %9s %8s\n", "", "CPU s", "ratio", "wall s", "ratio");
+    std::printf("  %-30s %9s %8s %9s %8s %15s\n", "", "CPU s", "ratio", "wall s", "ratio",
+                "least CPU s");
     double floorCpu = 0;
     double floorWall = 0;
+    double floorLeast = 0;
     for (int m : printOrder) {
         if (costs[m].empty()) continue;
         std::vector<double> cpu;
@@ -233,14 +235,19 @@ void report(const LogCase& c, const std::array<std::vector<Cost>, measureCount>&
         }
         const double cpuMedian = median(cpu);
         const double wallMedian = median(wall);
+        // The least CPU time of the rounds, the one least disturbed by the
+        // other work on the machine, with its ratio to the floor's least.
+        const double cpuLeast = *std::min_element(cpu.begin(), cpu.end());
         if (m == ReadFloor || m == ReadWriteFloor) {
             floorCpu = cpuMedian;
             floorWall = wallMedian;
-            std::printf("  %-30s %9.3f %8s %9.3f %8s\n", measureNames[m], cpuMedian, "", wallMedian,
-                        "");
+            floorLeast = cpuLeast;
+            std::printf("  %-30s %9.3f %8s %9.3f %8s %7.3f\n", measureNames[m], cpuMedian, "",
+                        wallMedian, "", cpuLeast);
         } else {
-            std::printf("  %-30s %9.3f %7.2fx %9.3f %7.2fx\n", measureNames[m], cpuMedian,
-                        cpuMedian / floorCpu, wallMedian, wallMedian / floorWall);
+            std::printf("  %-30s %9.3f %7.2fx %9.3f %7.2fx %7.3f %5.2fx\n", measureNames[m],
+                        cpuMedian, cpuMedian / floorCpu, wallMedian, wallMedian / floorWall,
+                        cpuLeast, cpuLeast / floorLeast);
         }
     }
 }

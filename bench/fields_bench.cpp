@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "files/channels.h"
@@ -38,6 +40,11 @@ std::size_t writeLog(const fs::path& path) {
         written += run.size();
     }
     return written;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 double secondsSince(Clock::time_point start) {
@@ -70,35 +77,57 @@ int main() {
         ::close(file);
         return lineEnds;
     };
-    plainPass();
-    Clock::time_point start = Clock::now();
-    std::size_t lineEnds = plainPass();
-    double plainSeconds = secondsSince(start);
+    const std::size_t lineEnds = plainPass();
+    Clock::time_point start;
 
+    // The fields read into one reused text, as the log scan reads them, and
+    // each into a text of its own; five rounds in turns, medians.
     std::size_t fields = 0;
     std::size_t fieldBytes = 0;
-    start = Clock::now();
-    try {
+    auto fieldPass = [&](bool reused) {
+        fields = 0;
+        fieldBytes = 0;
         tt::openInput("BENCH.LOG", 1);
+        std::string field;
         while (!tt::atEndOfFields(1)) {
-            fieldBytes += tt::readField(1).size();
+            if (reused) {
+                tt::readField(1, field);
+                fieldBytes += field.size();
+            } else {
+                fieldBytes += tt::readField(1).size();
+            }
             ++fields;
         }
         tt::closeChannel(1);
+    };
+    std::vector<double> plainTimes, reusedTimes, freshTimes;
+    try {
+        for (int round = 0; round < 5; ++round) {
+            start = Clock::now();
+            plainPass();
+            plainTimes.push_back(secondsSince(start));
+            start = Clock::now();
+            fieldPass(true);
+            reusedTimes.push_back(secondsSince(start));
+            start = Clock::now();
+            fieldPass(false);
+            freshTimes.push_back(secondsSince(start));
+        }
     } catch (const tt::Failure& failure) {
         std::fprintf(stderr, "failure %d\n", static_cast<int>(failure.code));
         return 1;
     }
-    double fieldSeconds = secondsSince(start);
+    const double plain = median(plainTimes);
+    const double reused = median(reusedTimes);
+    const double fresh = median(freshTimes);
 
-    std::printf("log: %.1f MB, %zu lines\n", megabytes, lineEnds);
-    std::printf("plain 512-byte reads: %.3f s, %.0f MB/s\n", plainSeconds,
-                megabytes / plainSeconds);
-    std::printf(
-        "readField:            %.3f s, %.0f MB/s, %.2f M fields/s (%zu fields, %zu text bytes)\n",
-        fieldSeconds, megabytes / fieldSeconds, static_cast<double>(fields) / fieldSeconds / 1e6,
-        fields, fieldBytes);
-    std::printf("ratio readField / plain: %.2f\n", fieldSeconds / plainSeconds);
+    std::printf("log: %.1f MB, %zu lines, %zu fields, %zu text bytes; wall time, medians of 5\n",
+                megabytes, lineEnds, fields, fieldBytes);
+    std::printf("  plain 512-byte reads          %.3f s  %5.0f MB/s\n", plain, megabytes / plain);
+    std::printf("  readField into one text       %.3f s  %5.0f MB/s  %5.2fx the plain reads\n",
+                reused, megabytes / reused, reused / plain);
+    std::printf("  readField, a text per field   %.3f s  %5.0f MB/s  %5.2fx the plain reads\n",
+                fresh, megabytes / fresh, fresh / plain);
 
     fs::current_path(previous);
     fs::remove_all(dir);
