@@ -884,6 +884,20 @@ TEST_F(ConsoleBreak, HeadlessPauseDoesNotSleep) {
     EXPECT_EQ(rowText(1), padded("*Break*"));
 }
 
+// The wait between two tries of a step is for the failure, not for the
+// operator: it happens headless too.
+TEST_F(ConsoleBreak, WaitLoopSleepsHeadlessToo) {
+    pauseLoop(1000);
+    EXPECT_EQ(keyboard.sleptMicroseconds, 0);
+    waitLoop(1000);
+    EXPECT_GT(keyboard.sleeps, 1);
+    const long forThousand = keyboard.sleptMicroseconds;
+    EXPECT_GT(forThousand, 0);
+    keyboard.sleptMicroseconds = 0;
+    waitLoop(4000);
+    EXPECT_EQ(keyboard.sleptMicroseconds, 4 * forThousand);
+}
+
 TEST_F(ConsoleBreak, WaitAnyKeyDiscardsTypedKeysAndWaitsForOne) {
     static int waits;
     waits = 0;

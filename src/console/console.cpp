@@ -654,14 +654,19 @@ void hideKeyLine() {
 }
 
 void pauseLoop(int count) {
-    backend.present();
     // Without a terminal nobody sees the screen a pause holds, so there is
     // nothing to wait for; a break is still noticed here as at its end.
     if (!backend.interactive) {
+        backend.present();
         actOnSignals();
         pollKeys();
         return;
     }
+    waitLoop(count);
+}
+
+void waitLoop(int count) {
+    backend.present();
     long remaining = static_cast<long>(std::max(count, 0)) * pauseMicrosecondsPerCount;
     while (remaining > 0) {
         int slice = static_cast<int>(std::min<long>(remaining, pauseSliceMicroseconds));

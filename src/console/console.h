@@ -104,7 +104,15 @@ void printLine(std::string_view text);
 void beep();
 std::string inputLine(std::string_view prompt);
 void hideKeyLine();
+
+// A pause that holds a screen for the operator: half a millisecond per
+// count, a break noticed meanwhile. Headless nobody sees the screen, and
+// the pause is not waited out.
 void pauseLoop(int count);
+
+// The same wait, headless too: for a failure that can go away between two
+// tries of a step.
+void waitLoop(int count);
 
 // Turns a typed line into the one text item it holds. False when something
 // follows the item (a comma, or text after a closing quote): "Redo from start".
