@@ -204,21 +204,30 @@ TEST_F(WindowsEndToEnd, EditingKeysWorkAsOnLinux) {
         {"Ctrl-End", "\x1b[1;5F"},
         {"an accented letter", "é"},
     };
+    // Wine may take a moment longer for a key: the Windows entry is given
+    // time to come to what the Linux one shows.
+    auto expectSameEntry = [&](const char* name) {
+        Terminal& linux = *pair.linux.terminal;
+        Terminal& windows = *pair.windows.terminal;
+        waitQuiet(linux, 150);
+        const std::string row = rowText(linux, promptRow);
+        const int column = cursor(linux).column;
+        bool same = false;
+        for (int waited = 0; !same && waited < screenMs; waited += 20) {
+            pump(windows, 20);
+            same = rowText(windows, promptRow) == row && cursor(windows).column == column;
+        }
+        EXPECT_EQ(rowText(windows, promptRow), row) << name;
+        EXPECT_EQ(cursor(windows).column, column) << name;
+    };
     for (const auto& step : steps) {
         sendBoth(pair, step.keys);
-        waitQuiet(*pair.linux.terminal, 150);
-        waitQuiet(*pair.windows.terminal, 400);
-        EXPECT_EQ(rowText(*pair.windows.terminal, promptRow),
-                  rowText(*pair.linux.terminal, promptRow))
-            << step.name;
-        EXPECT_EQ(cursor(*pair.windows.terminal).column, cursor(*pair.linux.terminal).column)
-            << step.name;
+        expectSameEntry(step.name);
     }
     // A lone Esc erases the entry; then 4 quits.
+    waitQuiet(*pair.windows.terminal, 100);
     sendBoth(pair, "\x1b");
-    waitQuiet(*pair.linux.terminal, 150);
-    waitQuiet(*pair.windows.terminal, 400);
-    EXPECT_EQ(rowText(*pair.windows.terminal, promptRow), rowText(*pair.linux.terminal, promptRow));
+    expectSameEntry("Esc");
     sendBoth(pair, "4\r");
     EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
     EXPECT_EQ(waitExit(*pair.linux.terminal), 0);
