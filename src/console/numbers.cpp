@@ -192,11 +192,16 @@ double decimalValue(const DecimalNumber& n) {
         return n.negative ? -value : value;
     }
     // Integer texts only, so the reading does not depend on the locale. Within
-    // those bounds the value is well inside the extended range, so the reading
-    // cannot fail.
+    // those bounds the value is well inside the extended range; a library
+    // whose extended reading stops at the double range says so as out of
+    // range, which is then an overflow or nothing, as the double would be.
     const std::string text = std::to_string(n.significand) + "e" + std::to_string(power);
     long double wide = 0;
-    std::from_chars(text.data(), text.data() + text.size(), wide);
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), wide);
+    if (read.ec == std::errc::result_out_of_range) {
+        if (power > 0) raise(FailureCode::Overflow);
+        return 0.0;
+    }
     const double value = static_cast<double>(wide);
     if (std::isinf(value)) raise(FailureCode::Overflow);
     if (value == 0.0) return 0.0;  // no negative zero out of an underflow
