@@ -134,6 +134,9 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
         EXPECT_EQ(step.calls, c.expectedCalls);
         EXPECT_EQ(status, c.expectedStatus);
         EXPECT_FALSE(tt::trapActive());
+        // The tries are spaced out even where nobody watches (this backend
+        // is not a terminal), so a lock held by another program can go.
+        EXPECT_EQ(keyboard.sleptMicroseconds > 0, c.expectedCalls > 1);
     }
 }
 

@@ -25,7 +25,7 @@ struct TrapState {
 TrapState trap;
 
 constexpr int maxTries = 5;      // tries of a step whose failure can go away
-constexpr int retryPause = 400;  // pauseLoop count between two tries (~0.2 s)
+constexpr int retryPause = 400;  // waitLoop count between two tries (~0.2 s)
 
 bool canGoAway(FailureCode code) {
     return code == FailureCode::PermissionDenied || code == FailureCode::DiskNotReady ||
@@ -83,7 +83,8 @@ void errorTrap(Step step, FailureCode code, int tries) {
     }
 
     if (canGoAway(code) && tries < maxTries) {
-        pauseLoop(retryPause);
+        // The retries are spaced out headless too: a lock has time to go.
+        waitLoop(retryPause);
         release();
         return;
     }
