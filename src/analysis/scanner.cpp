@@ -68,38 +68,17 @@ void endOfData() {
 
 }  // namespace
 
-double numberValue(std::string_view text) {
-    // Up to eight digits that end the text, or that blanks and then a letter
-    // follow which cannot begin an exponent, are the number: their value is
-    // read here at once. Every other text is read by the general rules.
-    constexpr std::size_t mostDigits = 8;
-    std::size_t digits = 0;
-    double value = 0;
-    while (digits < text.size() && digits <= mostDigits && text[digits] >= '0' &&
-           text[digits] <= '9') {
-        value = value * 10 + (text[digits++] - '0');
-    }
-    if (digits == 0 || digits > mostDigits) return numericValue(text);
-    std::size_t next = digits;
-    while (next < text.size() && text[next] == ' ') ++next;
-    if (next == text.size()) return value;
-    const char c = text[next];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (next > digits && letter && c != 'E' && c != 'e' && c != 'D' && c != 'd') return value;
-    return numericValue(text);
-}
-
 void countField(std::string_view field) {
     if (field.starts_with(tossPrefix)) {
         // The range test reads 6 characters, the count only 3 of them: a
         // four-digit figure passes the test but adds its first three digits.
         bool inRange = runStep(Step::LogCount, [&] {
-            double value = numberValue(slice(field, 12, 6));
+            double value = numericValue(slice(field, 12, 6));
             return value < 10000.0 && value > 0.0;
         });
         if (inRange) {
             runStep(Step::LogCount, [&] {
-                tossRun.tossed = store(numberValue(slice(field, 12, 3)) + tossRun.tossed);
+                tossRun.tossed = store(numericValue(slice(field, 12, 3)) + tossRun.tossed);
             });
             return;
         }

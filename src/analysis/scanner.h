@@ -29,8 +29,4 @@ void scanLog();
 // Adds the count of one toss or imported-mail field to tossRun.tossed.
 void countField(std::string_view field);
 
-// The value of the number at the start of a text, as numericValue reads it;
-// the plain whole numbers of a log are read without the general rules.
-double numberValue(std::string_view text);
-
 }  // namespace tt

@@ -243,9 +243,31 @@ double readRadix(std::string_view text, std::size_t pos) {
     return value;
 }
 
+// A plain whole number of up to eight digits that ends the text, or that
+// blanks and then a letter which cannot begin an exponent follow: the time
+// parts and counts of a log. Its value is read at once; false for every
+// other text, which the general rules read to the same value.
+bool plainWholeNumber(std::string_view text, double& value) {
+    constexpr std::size_t mostDigits = 8;
+    std::size_t digits = 0;
+    value = 0;
+    while (digits < text.size() && digits <= mostDigits && text[digits] >= '0' &&
+           text[digits] <= '9') {
+        value = value * 10 + (text[digits++] - '0');
+    }
+    if (digits == 0 || digits > mostDigits) return false;
+    std::size_t next = digits;
+    while (next < text.size() && text[next] == ' ') ++next;
+    if (next == text.size()) return true;
+    const char c = text[next];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return next > digits && letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
+}
+
 }  // namespace
 
 double numericValue(std::string_view text) {
+    if (double plain; plainWholeNumber(text, plain)) return plain;
     if (text.size() >= maxNumberText) {
         std::size_t start = 0;
         while (start < text.size() && isLeadingSpace(text[start])) ++start;
