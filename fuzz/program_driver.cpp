@@ -244,9 +244,12 @@ Outcome run(const Session& s, const fs::path& top, const fs::path& errorsFile) {
     bool outputOpen = true;
     int status = 0;
     bool exited = false;
+    // The time bound counts from the driver's last doing (a key written, the
+    // input closed, a signal sent): slow typing is no hang of the program.
+    long lastDoing = 0;
     while (!exited || outputOpen) {
         const long now = millisecondsSince(start);
-        if (!exited && now > options.timeoutSeconds * 1000L) {
+        if (!exited && now - lastDoing > options.timeoutSeconds * 1000L) {
             kill(child, SIGKILL);
             outcome.timedOut = true;
         }
@@ -260,6 +263,7 @@ Outcome run(const Session& s, const fs::path& top, const fs::path& errorsFile) {
         if (!exited && !signalSent && now >= s.signalAfterMs && started) {
             kill(child, s.signal);
             signalSent = true;
+            lastDoing = now;
         }
         if (inputOpen && written < s.keys.size() && now >= nextSliceAt) {
             std::size_t piece = s.keys.size() - written;
@@ -269,6 +273,7 @@ Outcome run(const Session& s, const fs::path& top, const fs::path& errorsFile) {
             const ssize_t n = write(in[1], s.keys.data() + written, piece);
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
+                lastDoing = now;
                 if (s.sliceBytes > 0) nextSliceAt = now + s.slicePauseMs;
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 written = s.keys.size();  // the program no longer reads
@@ -277,6 +282,7 @@ Outcome run(const Session& s, const fs::path& top, const fs::path& errorsFile) {
         if (inputOpen && written == s.keys.size() && now >= s.closeAfterMs && signalSent) {
             close(in[1]);
             inputOpen = false;
+            lastDoing = now;
         }
         pollfd fds[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
         const nfds_t count = inputOpen && written < s.keys.size() ? 2 : 1;
@@ -683,6 +689,10 @@ Session makeSession(Random& r) {
     } else if (choice < 25) {
         s.sliceBytes = 1 + static_cast<int>(r.below(50));
         s.slicePauseMs = static_cast<int>(r.below(20));
+        // about two seconds of typing at most
+        const std::size_t fewest =
+            s.keys.size() * static_cast<std::size_t>(s.slicePauseMs) / 2000 + 1;
+        s.sliceBytes = std::max(s.sliceBytes, static_cast<int>(fewest));
         s.closeAfterMs = static_cast<int>(r.below(200));
     }
     return s;
