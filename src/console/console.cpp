@@ -3,8 +3,13 @@
 // editor. Nothing here touches a terminal; the installed backend shows it.
 #include "console/console.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -207,8 +212,12 @@ void writeCharacter(unsigned char ch) {
     }
 }
 
+// The control codes the console acts on: bell, tab, line feed to carriage
+// return, and the four cursor moves 28-31. Every other byte is a glyph.
+constexpr std::uint32_t controlCodes = (1u << 7) | (0x1Fu << 9) | (0xFu << 28);
+
 bool isControlCode(unsigned char ch) {
-    return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31);
+    return ch < 32 && ((controlCodes >> ch) & 1u) != 0;
 }
 
 // Writes character by character; a run of glyphs that fits on the cursor's
@@ -223,13 +232,40 @@ void writeUnfitted(std::string_view text) {
         }
         Cell cell = currentBlank();
         Cell* out = &console.cells[console.row - 1][console.column - 1];
-        const int room = screenColumns + 1 - console.column;
-        int written = 0;
-        while (written < room && next != end && !isControlCode(*next)) {
-            cell.ch = *next++;
+        const std::ptrdiff_t room = screenColumns + 1 - console.column;
+        const std::ptrdiff_t run = std::min(room, end - next);
+        std::ptrdiff_t written = 0;
+#if defined(__SSE2__)
+        // Sixteen glyphs at a time while no byte among them is below 32 (a
+        // control code or a glyph the slow test below decides on): each byte
+        // becomes a cell of the current colours in one widening step.
+        static_assert(sizeof(Cell) == 4 && offsetof(Cell, ch) == 0);
+        std::uint32_t colours;
+        std::memcpy(&colours, &cell, sizeof colours);
+        colours &= 0xFFFFFF00u;
+        const __m128i base = _mm_set1_epi32(static_cast<int>(colours));
+        const __m128i below32 = _mm_set1_epi8(31);
+        const __m128i zero = _mm_setzero_si128();
+        while (run - written >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + written));
+            // A byte is below 32 when the smaller of it and 31 is itself.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below32), bytes)) != 0) break;
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+            auto* cells = reinterpret_cast<__m128i*>(out + written);
+            _mm_storeu_si128(cells, _mm_or_si128(_mm_unpacklo_epi16(low, zero), base));
+            _mm_storeu_si128(cells + 1, _mm_or_si128(_mm_unpackhi_epi16(low, zero), base));
+            _mm_storeu_si128(cells + 2, _mm_or_si128(_mm_unpacklo_epi16(high, zero), base));
+            _mm_storeu_si128(cells + 3, _mm_or_si128(_mm_unpackhi_epi16(high, zero), base));
+            written += 16;
+        }
+#endif
+        while (written < run && !isControlCode(next[written])) {
+            cell.ch = next[written];
             out[written++] = cell;
         }
-        console.column += written;
+        next += written;
+        console.column += static_cast<int>(written);
         touch();
     }
 }
