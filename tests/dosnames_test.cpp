@@ -114,7 +114,8 @@ TEST(DosNames, RefusesBadNames) {
     using tt::FailureCode;
     const std::pair<std::string, FailureCode> cases[] = {
         {"", FailureCode::BadFileNameOrNumber},     {"A:X", FailureCode::DeviceUnavailable},
-        {"d:\\X", FailureCode::DeviceUnavailable},  {"1:X", FailureCode::DeviceUnavailable},
+        {"d:\\X", FailureCode::DeviceUnavailable},  {"A:X:", FailureCode::DeviceUnavailable},
+        {"Q:*", FailureCode::DeviceUnavailable},    {"1:X", FailureCode::DeviceUnavailable},
         {"*.LOG", FailureCode::BadFileName},        {"WM.?OG", FailureCode::BadFileName},
         {"C:X:Y", FailureCode::BadFileName},        {"A\"B", FailureCode::BadFileName},
         {"A\001B", FailureCode::BadFileName},       {"A.B.C", FailureCode::BadFileName},

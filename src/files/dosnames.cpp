@@ -73,6 +73,12 @@ ResolvedName resolveDosName(std::string_view name) {
     }
     bool fromRoot = !name.empty() && isSeparator(name[0]);
 
+    // A drive the host does not have is the first thing wrong with a name.
+    ResolvedName resolved;
+    std::vector<std::string> current;
+    HostStatus drives = hostDriveDirectory(drive, resolved.root, current);
+    if (drives == HostStatus::NoDrive) raise(FailureCode::DeviceUnavailable);
+
     // The working directory stands in as "C:\": its own length is the
     // host's business, only what the name adds is counted.
     if (2 + (fromRoot ? 0 : 1) + name.size() > maxNameLength) raise(FailureCode::BadFileName);
@@ -97,14 +103,9 @@ ResolvedName resolveDosName(std::string_view name) {
         }
     }
 
-    // "." and ".." go first, so that a part they take away is never shaped.
-    ResolvedName resolved;
-    std::vector<std::string> current;
-    HostStatus drives = hostDriveDirectory(drive, resolved.root, current);
     // A name from the root does not need the current directory.
-    if (drives == HostStatus::NoDrive || (drives != HostStatus::Ok && !fromRoot)) {
-        raise(FailureCode::DeviceUnavailable);
-    }
+    if (drives != HostStatus::Ok && !fromRoot) raise(FailureCode::DeviceUnavailable);
+    // "." and ".." go first, so that a part they take away is never shaped.
     if (!fromRoot) {
         for (std::string& part : current) resolved.parts.push_back({std::move(part), false, {}});
     }
