@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/numbers.h"
 #include "base/failure.h"
+#include "console/numbers.h"
 
 namespace {
 
