@@ -5,6 +5,8 @@
 // the platform.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <string>
 
 #include "console/console.h"
@@ -22,6 +24,26 @@ void appendGlyph(std::string& out, unsigned char byte, bool utf8);
 // £, ½); outside a UTF-8 locale a character below 256 is taken as that byte.
 // Anything else is refused.
 KeyPress keyOfTypedCharacter(char32_t typed, bool utf8);
+
+// A wait for a key of some milliseconds (or without end), which a
+// full-screen backend takes slice by slice while it reads its input.
+struct KeyWait {
+    std::chrono::steady_clock::time_point deadline;
+    bool endless;  // the caller waits until a key comes
+};
+
+KeyWait startKeyWait(int waitMilliseconds);  // < 0: without end
+
+// How long the next slice may last: `sliceMs`, or less near the deadline.
+int nextSlice(const KeyWait& wait, int sliceMs);
+
+// True when the wait is over: its time is up, or a break or an end signal
+// came (the caller then looks at the signal flags).
+bool keyWaitOver(const KeyWait& wait);
+
+// The first of the keys held back while the window was too small or, once
+// the terminal is gone, Terminate. False when there is neither.
+bool takeWaitingKey(std::deque<KeyPress>& pending, bool hungUp, KeyPress& key);
 
 // --- the platform's (terminal_posix.cpp) --------------------------------------
 

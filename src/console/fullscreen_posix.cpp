@@ -18,7 +18,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -384,27 +383,11 @@ bool readOneKey(KeyPress& key, int sliceMilliseconds) {
 }
 
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMilliseconds, 0));
+    const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
-        if (!terminal.pending.empty()) {
-            key = terminal.pending.front();
-            terminal.pending.pop_front();
-            return true;
-        }
-        if (terminal.hungUp) {
-            key = KeyPress{Key::Terminate, 0};
-            return true;
-        }
-        int slice = waitSliceMs;
-        if (waitMilliseconds >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            slice = static_cast<int>(std::clamp<long>(left.count(), 0, waitSliceMs));
-        }
-        if (readOneKey(key, slice)) return true;
-        if (breakSignal != 0 || endSignal != 0) return false;
-        if (waitMilliseconds >= 0 && Clock::now() >= deadline) return false;
+        if (takeWaitingKey(terminal.pending, terminal.hungUp, key)) return true;
+        if (readOneKey(key, nextSlice(wait, waitSliceMs))) return true;
+        if (keyWaitOver(wait)) return false;
     }
 }
 

@@ -385,30 +385,15 @@ void presentFullScreen() {
 }
 
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMilliseconds, 0));
+    const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
-        if (!state.pending.empty()) {
-            key = state.pending.front();
-            state.pending.pop_front();
-            return true;
-        }
-        if (state.hungUp) {
-            key = KeyPress{Key::Terminate, 0};
-            return true;
-        }
-        int slice = waitSliceMs;
-        if (waitMilliseconds >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            slice = static_cast<int>(std::clamp<long long>(left.count(), 0, waitSliceMs));
-        }
+        if (takeWaitingKey(state.pending, state.hungUp, key)) return true;
+        int slice = nextSlice(wait, waitSliceMs);
         if (state.anyBlinking) slice = std::min(slice, msToNextBlink());
         const Input input = readInput(slice);
         if (input == Input::Resized || state.anyBlinking) presentFullScreen();
         if (!state.pending.empty() || state.hungUp) continue;
-        if (breakSignal != 0 || endSignal != 0) return false;
-        if (waitMilliseconds >= 0 && Clock::now() >= deadline) return false;
+        if (keyWaitOver(wait)) return false;
     }
 }
 

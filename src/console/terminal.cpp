@@ -1,5 +1,7 @@
 // What the terminal backends share on every platform: the screen's glyphs as
 // text and the key a typed character stands for.
+#include <algorithm>
+
 #include "console/backends.h"
 #include "console/glyphs.h"
 
@@ -47,6 +49,37 @@ KeyPress keyOfTypedCharacter(char32_t typed, bool utf8) {
     if (byteOfTypedCharacter(typed, byte)) return {Key::Character, byte};
     if (!utf8 && typed < 256) return {Key::Character, static_cast<unsigned char>(typed)};
     return {Key::Refused, 0};
+}
+
+KeyWait startKeyWait(int waitMilliseconds) {
+    return {
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMilliseconds, 0)),
+        waitMilliseconds < 0};
+}
+
+int nextSlice(const KeyWait& wait, int sliceMs) {
+    if (wait.endless) return sliceMs;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        wait.deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, sliceMs));
+}
+
+bool keyWaitOver(const KeyWait& wait) {
+    if (breakSignal != 0 || endSignal != 0) return true;
+    return !wait.endless && std::chrono::steady_clock::now() >= wait.deadline;
+}
+
+bool takeWaitingKey(std::deque<KeyPress>& pending, bool hungUp, KeyPress& key) {
+    if (!pending.empty()) {
+        key = pending.front();
+        pending.pop_front();
+        return true;
+    }
+    if (hungUp) {
+        key = KeyPress{Key::Terminate, 0};
+        return true;
+    }
+    return false;
 }
 
 }  // namespace tt
