@@ -52,7 +52,7 @@ struct StepHandlers {
     // Returns when the step is to be executed again; otherwise ends the case
     // (by an exception) and does not return.
     void (*trap)(Step step, FailureCode code, int tries);
-    void (*boundary)();
+    void (*boundary)();  // also before every block a channel reads from its file
 };
 
 extern StepHandlers stepHandlers;

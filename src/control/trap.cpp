@@ -60,7 +60,6 @@ void switchTrapOff() {
 
 void installTrap() {
     stepHandlers = {errorTrap, checkBreak};
-    whileReading = checkBreak;
 }
 
 void errorTrap(Step step, FailureCode code, int tries) {

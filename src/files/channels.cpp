@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "base/step.h"
 #include "files/dosnames.h"
 #include "files/host.h"
 
@@ -81,9 +82,7 @@ FailureCode openFailure(HostStatus status, FailureCode otherwise) {
             return FailureCode::PathNotFound;
         case HostStatus::NoHandles:
         case HostStatus::DirectoryFull:
-            return FailureCode::TooManyFiles;
-        case HostStatus::DiskFull:
-            // The directory takes no more entries.
+        case HostStatus::DiskFull:  // on opening: the directory takes no more entries
             return FailureCode::TooManyFiles;
         case HostStatus::Locked:
             return FailureCode::PermissionDenied;
@@ -181,8 +180,8 @@ FileChannel& writableChannel(int channel) {
 // The buffer is used up: one read of the file. False at the end of the file.
 [[gnu::noinline]] bool refill(FileChannel& ch) {
     // An input that never ends, or one endless field, must still let the
-    // operator break in: the check comes once a block.
-    whileReading();
+    // operator break in: the check between steps also comes once a block.
+    stepHandlers.boundary();
     std::size_t got = 0;
     HostStatus status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
     if (status != HostStatus::Ok) raise(transferFailure(status));
@@ -415,8 +414,6 @@ HostStatus appendPosition(HostFile file, std::int64_t& position) {
 }
 
 }  // namespace
-
-void (*whileReading)() = [] {};
 
 void openInput(std::string_view name, int channel) {
     std::string path = checkOpen(name, channel, ChannelMode::Input);

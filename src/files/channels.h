@@ -44,9 +44,4 @@ bool channelOpen(int channel);
 // The lowest channel number that is not open.
 int freeChannel();
 
-// Called before every block read from a file, so that an input without end
-// still lets a break or an end signal through. Does nothing until the
-// program installs its check.
-extern void (*whileReading)();
-
 }  // namespace tt
