@@ -871,11 +871,23 @@ void parseOptions(int argc, char** argv) {
     if (options.program.empty()) usage();
 }
 
-}  // namespace
+// Run as root, the program runs as nobody, who may not pass through the
+// directories of the build (a checkout in a private directory): a copy of it
+// in a directory of its own that everyone may enter is what is run. Gives
+// that directory, to be removed at the end; empty when none was needed.
+fs::path programNobodyReaches() {
+    if (geteuid() != 0) return {};
+    char pattern[] = "/tmp/tosstime-drive-program-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    chmod(pattern, 0755);
+    const fs::path copy = fs::path(pattern) / "tosstime";
+    fs::copy_file(options.program, copy);
+    chmod(copy.c_str(), 0755);
+    options.program = copy.string();
+    return pattern;
+}
 
-int main(int argc, char** argv) {
-    parseOptions(argc, argv);
-    signal(SIGPIPE, SIG_IGN);
+int drive() {
     if (!options.replay.empty()) return replay(options.replay);
     loadSeeds();
 
@@ -937,4 +949,18 @@ int main(int argc, char** argv) {
                 total.findings, total.findings > 0 ? ", saved in " : "",
                 total.findings > 0 ? options.findings.c_str() : "", options.seed);
     return total.findings > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    parseOptions(argc, argv);
+    signal(SIGPIPE, SIG_IGN);
+    const fs::path copied = programNobodyReaches();
+    const int status = drive();
+    if (!copied.empty()) {
+        std::error_code ignored;
+        fs::remove_all(copied, ignored);
+    }
+    return status;
 }
