@@ -158,20 +158,226 @@ void checkDecimalMark(char mark, const DecimalNumber& n) {
     if (!accepted) raise(FailureCode::TypeMismatch);
 }
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "numbers are formed with a 64-bit significand");
+// Whole numbers of up to 1024 bits, in 32-bit limbs so that every product
+// is a 32x32->64-bit one, the same on every processor. They hold the exact
+// values the number reading and the decimal digits need: a 19-digit
+// significand times 5^330 or shifted past 5^360, and every float's exact
+// decimal value.
+struct BigNumber {
+    static constexpr int capacity = 32;
+    std::uint32_t limbs[capacity];  // lowest first
+    int size = 0;                   // limbs in use; the top one is not 0
+};
 
-constexpr int maxExactPower = 27;
+BigNumber bigNumberOf(std::uint64_t v) {
+    BigNumber n;
+    for (; v != 0; v >>= 32) n.limbs[n.size++] = static_cast<std::uint32_t>(v);
+    return n;
+}
 
-constexpr auto exactPowersOfTen = [] {
-    std::array<long double, maxExactPower + 1> powers{};
-    long double power = 1;
-    for (long double& p : powers) {
-        p = power;
-        power *= 10;
+void multiplySmall(BigNumber& n, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < n.size; ++i) {
+        const std::uint64_t product = std::uint64_t{n.limbs[i]} * factor + carry;
+        n.limbs[i] = static_cast<std::uint32_t>(product);
+        carry = product >> 32;
     }
-    return powers;
-}();
+    if (carry != 0) n.limbs[n.size++] = static_cast<std::uint32_t>(carry);
+}
+
+// 5^k for k = 0..13, the powers of five that fit a limb.
+constexpr std::uint32_t smallPowersOfFive[] = {
+    1,     5,      25,      125,     625,      3125,      15625,
+    78125, 390625, 1953125, 9765625, 48828125, 244140625, 1220703125,
+};
+constexpr int mostFivesInALimb = 13;
+
+void multiplyByPowerOfFive(BigNumber& n, int power) {
+    for (; power >= mostFivesInALimb; power -= mostFivesInALimb) {
+        multiplySmall(n, smallPowersOfFive[mostFivesInALimb]);
+    }
+    if (power > 0) multiplySmall(n, smallPowersOfFive[power]);
+}
+
+void shiftLeft(BigNumber& n, int bits) {
+    if (n.size == 0) return;
+    const int limbShift = bits / 32;
+    const int bitShift = bits % 32;
+    int size = n.size + limbShift;
+    if (bitShift != 0) {
+        n.limbs[size] = 0;
+        for (int i = n.size - 1; i >= 0; --i) {
+            n.limbs[i + limbShift + 1] |= n.limbs[i] >> (32 - bitShift);
+            n.limbs[i + limbShift] = n.limbs[i] << bitShift;
+        }
+        ++size;
+    } else {
+        for (int i = n.size - 1; i >= 0; --i) n.limbs[i + limbShift] = n.limbs[i];
+    }
+    for (int i = 0; i < limbShift; ++i) n.limbs[i] = 0;
+    n.size = size;
+    while (n.size > 0 && n.limbs[n.size - 1] == 0) --n.size;
+}
+
+void shiftRightOne(BigNumber& n) {
+    for (int i = 0; i < n.size; ++i) {
+        n.limbs[i] = (n.limbs[i] >> 1) | (i + 1 < n.size ? n.limbs[i + 1] << 31 : 0);
+    }
+    while (n.size > 0 && n.limbs[n.size - 1] == 0) --n.size;
+}
+
+int compare(const BigNumber& a, const BigNumber& b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    for (int i = a.size - 1; i >= 0; --i) {
+        if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// a -= b, for a not below b.
+void subtract(BigNumber& a, const BigNumber& b) {
+    std::uint32_t borrow = 0;
+    for (int i = 0; i < a.size; ++i) {
+        const std::uint64_t taken = std::uint64_t{i < b.size ? b.limbs[i] : 0} + borrow;
+        borrow = std::uint64_t{a.limbs[i]} < taken ? 1 : 0;
+        a.limbs[i] = static_cast<std::uint32_t>(std::uint64_t{a.limbs[i]} - taken);
+    }
+    while (a.size > 0 && a.limbs[a.size - 1] == 0) --a.size;
+}
+
+int bitLength(const BigNumber& n) {
+    return n.size == 0 ? 0
+                       : 32 * (n.size - 1) + static_cast<int>(std::bit_width(n.limbs[n.size - 1]));
+}
+
+bool bitAt(const BigNumber& n, int position) {
+    const int limb = position / 32;
+    return limb < n.size && ((n.limbs[limb] >> (position % 32)) & 1) != 0;
+}
+
+// Whether any bit below `position` is set.
+bool anyBitBelow(const BigNumber& n, int position) {
+    for (int i = 0; i < position / 32 && i < n.size; ++i) {
+        if (n.limbs[i] != 0) return true;
+    }
+    const int limb = position / 32;
+    const int bits = position % 32;
+    return bits != 0 && limb < n.size && (n.limbs[limb] & ((std::uint32_t{1} << bits) - 1)) != 0;
+}
+
+// The 64 bits from `low` upwards.
+std::uint64_t bitsFrom(const BigNumber& n, int low) {
+    const int limb = low / 32;
+    const int shift = low % 32;
+    auto at = [&](int i) -> std::uint64_t { return i < n.size ? n.limbs[i] : 0; };
+    std::uint64_t bits = (at(limb) | at(limb + 1) << 32) >> shift;
+    if (shift != 0) bits |= at(limb + 2) << (64 - shift);
+    return bits;
+}
+
+// n /= divisor; returns the remainder.
+std::uint32_t divideSmall(BigNumber& n, std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (int i = n.size - 1; i >= 0; --i) {
+        const std::uint64_t part = (remainder << 32) | n.limbs[i];
+        n.limbs[i] = static_cast<std::uint32_t>(part / divisor);
+        remainder = part % divisor;
+    }
+    while (n.size > 0 && n.limbs[n.size - 1] == 0) --n.size;
+    return static_cast<std::uint32_t>(remainder);
+}
+
+// A value with a 64-bit significand, as a statement's intermediate results
+// carry it: significand * 2^exponent, the top bit of the significand set.
+struct Extended {
+    std::uint64_t significand;
+    int exponent;
+};
+
+// The top 64 bits of a whole number above 0, times 2^exponent, rounded to
+// nearest with ties to even: the bits below them decide.
+Extended roundToExtended(const BigNumber& n, int exponent) {
+    const int length = bitLength(n);
+    if (length <= 64) {
+        const std::uint64_t whole = bitsFrom(n, 0);
+        return {whole << (64 - length), exponent - (64 - length)};
+    }
+    const int low = length - 64;
+    Extended e{bitsFrom(n, low), exponent + low};
+    const bool roundBit = bitAt(n, low - 1);
+    if (roundBit && (anyBitBelow(n, low - 1) || (e.significand & 1) != 0)) {
+        if (++e.significand == 0) {
+            e.significand = std::uint64_t{1} << 63;
+            ++e.exponent;
+        }
+    }
+    return e;
+}
+
+// significand * 10^power with a 64-bit significand, rounded once from the
+// exact value.
+Extended extendedDecimal(std::uint64_t significand, int power) {
+    BigNumber n = bigNumberOf(significand);
+    if (power >= 0) {
+        // significand * 5^power * 2^power
+        multiplyByPowerOfFive(n, power);
+        return roundToExtended(n, power);
+    }
+    // significand / (5^m * 2^m): the quotient of significand * 2^k by 5^m,
+    // with k chosen so that it lies in [2^64, 2^65): its top 64 bits, the
+    // bit after them and whether anything is left decide the rounding.
+    const int m = -power;
+    BigNumber divisor = bigNumberOf(1);
+    multiplyByPowerOfFive(divisor, m);
+    int k = 64 + bitLength(divisor) - static_cast<int>(std::bit_width(significand));
+    shiftLeft(n, k);
+    BigNumber step = divisor;
+    shiftLeft(step, 64);
+    if (compare(n, step) < 0) {
+        shiftLeft(n, 1);
+        ++k;
+    }
+    subtract(n, step);  // the quotient's bit 64
+    std::uint64_t quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        shiftRightOne(step);
+        if (compare(n, step) >= 0) {
+            subtract(n, step);
+            quotient |= std::uint64_t{1} << bit;
+        }
+    }
+    Extended e{(std::uint64_t{1} << 63) | (quotient >> 1), 1 - k - m};
+    const bool roundBit = (quotient & 1) != 0;
+    if (roundBit && (n.size != 0 || (e.significand & 1) != 0)) {
+        if (++e.significand == 0) {
+            e.significand = std::uint64_t{1} << 63;
+            ++e.exponent;
+        }
+    }
+    return e;
+}
+
+// The nearest double to an extended value, ties to even, down into the
+// subnormal range; Overflow beyond the double range.
+double nearestDouble(Extended e) {
+    // A normal double keeps the top 53 of the 64 bits; below the normal range
+    // its last bit stands for 2^-1074.
+    int dropped = 11;
+    if (e.exponent + 63 < -1022) dropped = -1074 - e.exponent;
+    std::uint64_t kept = 0;
+    if (dropped == 64) {
+        kept = e.significand > (std::uint64_t{1} << 63) ? 1 : 0;  // the half itself goes to 0
+    } else if (dropped < 64) {
+        kept = e.significand >> dropped;
+        const std::uint64_t rest = e.significand & ((std::uint64_t{1} << dropped) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+        if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    }
+    if (kept == 0) return 0.0;
+    const int exponent = e.exponent + dropped;
+    if (exponent + static_cast<int>(std::bit_width(kept)) > 1024) raise(FailureCode::Overflow);
+    return std::ldexp(static_cast<double>(kept), exponent);
+}
 
 // The collected digits times their power of ten, formed with a 64-bit
 // significand and then rounded to double.
@@ -181,29 +387,7 @@ double decimalValue(const DecimalNumber& n) {
     // The significand has 1 to 19 digits, so its magnitude is below 10^19.
     if (power > 330) raise(FailureCode::Overflow);
     if (power < -360) return 0.0;
-    // Up to 10^27 the power of ten is exact with a 64-bit significand, and so
-    // is the significand: one multiplication or division then rounds the
-    // exact value once, as reading the digits would.
-    if (power >= -maxExactPower && power <= maxExactPower) {
-        const long double scale = exactPowersOfTen[power < 0 ? -power : power];
-        const long double significand = static_cast<long double>(n.significand);
-        const long double wide = power < 0 ? significand / scale : significand * scale;
-        const double value = static_cast<double>(wide);
-        return n.negative ? -value : value;
-    }
-    // Integer texts only, so the reading does not depend on the locale. Within
-    // those bounds the value is well inside the extended range; a library
-    // whose extended reading stops at the double range says so as out of
-    // range, which is then an overflow or nothing, as the double would be.
-    const std::string text = std::to_string(n.significand) + "e" + std::to_string(power);
-    long double wide = 0;
-    const auto read = std::from_chars(text.data(), text.data() + text.size(), wide);
-    if (read.ec == std::errc::result_out_of_range) {
-        if (power > 0) raise(FailureCode::Overflow);
-        return 0.0;
-    }
-    const double value = static_cast<double>(wide);
-    if (std::isinf(value)) raise(FailureCode::Overflow);
+    const double value = nearestDouble(extendedDecimal(n.significand, power));
     if (value == 0.0) return 0.0;  // no negative zero out of an underflow
     return n.negative ? -value : value;
 }
@@ -311,9 +495,6 @@ double divide(double a, double b) {
 
 namespace {
 
-// Unsigned 128-bit integers hold the exact decimal value of most floats.
-__extension__ typedef unsigned __int128 Wide;
-
 constexpr int maxDigits = 16;
 
 // The digits of a DecimalDigits in a fixed buffer, so that writing a number
@@ -326,40 +507,17 @@ struct DigitBuffer {
 
 constexpr std::uint64_t tenToThe16 = 10000000000000000ULL;
 
-// 5^p for p = 0..55, the powers whose product with a float's 24-bit
-// significand can fit in 128 bits.
-constexpr int maxFivePower = 55;
+// 5^p for p = 0..27, the powers of five a 64-bit integer holds.
+constexpr int maxFivePower = 27;
 constexpr auto powersOfFive = [] {
-    std::array<Wide, maxFivePower + 1> powers{};
-    Wide power = 1;
-    for (Wide& p : powers) {
+    std::array<std::uint64_t, maxFivePower + 1> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
         p = power;
         power *= 5;
     }
     return powers;
 }();
-
-// 10^k for k = 0..38, to count the digits of a 128-bit integer.
-constexpr auto widePowersOfTen = [] {
-    std::array<Wide, 39> powers{};
-    Wide power = 1;
-    for (Wide& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
-int bitLength(Wide v) {
-    const auto high = static_cast<std::uint64_t>(v >> 64);
-    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
-}
-
-// The number of decimal digits of a non-zero v.
-int decimalLength(Wide v) {
-    const int guess = (bitLength(v) * 1233) >> 12;  // floor(log10(2^bits))
-    return guess + (v >= widePowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
-}
 
 // Sets the digits of a whole number below 10^16 and drops its trailing zeros.
 void setDigits(DigitBuffer& d, std::uint64_t whole, int exponent) {
@@ -375,29 +533,57 @@ void setDigits(DigitBuffer& d, std::uint64_t whole, int exponent) {
     d.exponent = exponent;
 }
 
-// Sixteen digits correctly rounded by the general conversion, for the floats
-// whose exact value does not fit the integer arithmetic below.
-void roundedDigits(DigitBuffer& d, double magnitude) {
-    // "d.ddddddddddddddde+XX"
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::scientific, maxDigits - 1);
-    const char* mark = buffer + 2 + (maxDigits - 1);
-    std::uint64_t whole = static_cast<std::uint64_t>(buffer[0] - '0');
-    for (const char* p = buffer + 2; p < mark; ++p) {
-        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+// Sixteen digits of a whole number of 17 to 20 digits times 10^exponent,
+// rounded to nearest with ties to even.
+void roundedDigits(DigitBuffer& d, std::uint64_t whole, int exponent) {
+    std::uint64_t divisor = 10;
+    int dropped = 1;
+    for (; whole / divisor >= tenToThe16; divisor *= 10) ++dropped;
+    std::uint64_t kept = whole / divisor;
+    const std::uint64_t rest = whole % divisor;
+    const std::uint64_t half = divisor / 2;
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    setDigits(d, kept, exponent + dropped);
+}
+
+// The same for a whole number of any length: its decimal digits, nine at a
+// time from the lowest, then the first sixteen rounded by the rest.
+void roundedDigits(DigitBuffer& d, BigNumber n, int exponent) {
+    constexpr std::uint32_t billion = 1000000000;
+    std::uint32_t groups[BigNumber::capacity * 32 / 29 + 1];  // 2^29 < 10^9
+    int groupCount = 0;
+    while (n.size != 0) groups[groupCount++] = divideSmall(n, billion);
+    char text[sizeof groups / sizeof groups[0] * 9];
+    int length = 0;
+    for (int g = groupCount - 1; g >= 0; --g) {
+        char nine[9];
+        std::uint32_t group = groups[g];
+        for (int i = 8; i >= 0; --i, group /= 10) nine[i] = static_cast<char>('0' + group % 10);
+        int first = 0;
+        if (g == groupCount - 1) {
+            while (first < 8 && nine[first] == '0') ++first;
+        }
+        for (int i = first; i < 9; ++i) text[length++] = nine[i];
     }
-    int exponent = 0;
-    std::from_chars(mark + (mark[1] == '+' ? 2 : 1), result.ptr, exponent);
-    setDigits(d, whole, exponent - (maxDigits - 1));
+    const int keptCount = std::min(length, maxDigits);
+    std::uint64_t kept = 0;
+    for (int i = 0; i < keptCount; ++i)
+        kept = kept * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (length > maxDigits) {
+        const char next = text[maxDigits];
+        bool restAfterNext = false;
+        for (int i = maxDigits + 1; i < length && !restAfterNext; ++i)
+            restAfterNext = text[i] != '0';
+        if (next > '5' || (next == '5' && (restAfterNext || (kept & 1) != 0))) ++kept;
+    }
+    setDigits(d, kept, exponent + (length - keptCount));
 }
 
 // The exact magnitude of a non-zero x rounded to 16 significant digits, ties
 // to even. A float is m * 2^q with m below 2^24; for q < 0 its exact decimal
-// value is m * 5^-q * 10^q, a whole number times a power of ten that fits 128
-// bits for every float above about 5E-07. Dropping r of its digits divides it
-// by 10^r = 5^r * 2^r, which leaves m * 5^(-q-r) / 2^r: the rounding then
-// looks only at the r bits shifted out.
+// value is m * 5^-q * 10^q, a whole number times a power of ten. Where that
+// whole number (or m * 2^q itself) fits 64 bits, plain integers round it;
+// every other float goes through the wide whole numbers.
 void exactDigits(DigitBuffer& d, float x) {
     // Infinities and NaNs are never stored (store raises Overflow); should one
     // arrive, it is written as the largest float rather than converted blindly.
@@ -411,33 +597,29 @@ void exactDigits(DigitBuffer& d, float x) {
         m >>= 1;
         ++q;
     }
+    BigNumber exact = bigNumberOf(m);
     if (q >= 0) {
         if (q < 40 && (m << q) < tenToThe16) {
             setDigits(d, m << q, 0);
-        } else {
-            roundedDigits(d, magnitude);
+            return;
         }
+        shiftLeft(exact, q);
+        roundedDigits(d, exact, 0);
         return;
     }
     const int p = -q;
-    if (p > maxFivePower ||
-        bitLength(m) + bitLength(powersOfFive[static_cast<std::size_t>(p)]) > 128) {
-        roundedDigits(d, magnitude);
+    if (p <= maxFivePower && m <= std::numeric_limits<std::uint64_t>::max() /
+                                      powersOfFive[static_cast<std::size_t>(p)]) {
+        const std::uint64_t whole = m * powersOfFive[static_cast<std::size_t>(p)];
+        if (whole < tenToThe16) {
+            setDigits(d, whole, q);
+        } else {
+            roundedDigits(d, whole, q);
+        }
         return;
     }
-    const Wide exact = Wide{m} * powersOfFive[static_cast<std::size_t>(p)];
-    const int digitCount = decimalLength(exact);
-    if (digitCount <= maxDigits) {
-        setDigits(d, static_cast<std::uint64_t>(exact), q);
-        return;
-    }
-    const int r = digitCount - maxDigits;  // at most p: m * 5^p is below 10^8 * 10^p
-    const Wide scaled = Wide{m} * powersOfFive[static_cast<std::size_t>(p - r)];
-    std::uint64_t kept = static_cast<std::uint64_t>(scaled >> r);
-    const Wide rest = scaled & ((Wide{1} << r) - 1);
-    const Wide half = Wide{1} << (r - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-    setDigits(d, kept, q + r);
+    multiplyByPowerOfFive(exact, p);
+    roundedDigits(d, exact, q);
 }
 
 // Keeps c significant digits, a half going up, of a digit text of `count`
