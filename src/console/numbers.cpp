@@ -219,32 +219,6 @@ void shiftLeft(BigNumber& n, int bits) {
     while (n.size > 0 && n.limbs[n.size - 1] == 0) --n.size;
 }
 
-void shiftRightOne(BigNumber& n) {
-    for (int i = 0; i < n.size; ++i) {
-        n.limbs[i] = (n.limbs[i] >> 1) | (i + 1 < n.size ? n.limbs[i + 1] << 31 : 0);
-    }
-    while (n.size > 0 && n.limbs[n.size - 1] == 0) --n.size;
-}
-
-int compare(const BigNumber& a, const BigNumber& b) {
-    if (a.size != b.size) return a.size < b.size ? -1 : 1;
-    for (int i = a.size - 1; i >= 0; --i) {
-        if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-// a -= b, for a not below b.
-void subtract(BigNumber& a, const BigNumber& b) {
-    std::uint32_t borrow = 0;
-    for (int i = 0; i < a.size; ++i) {
-        const std::uint64_t taken = std::uint64_t{i < b.size ? b.limbs[i] : 0} + borrow;
-        borrow = std::uint64_t{a.limbs[i]} < taken ? 1 : 0;
-        a.limbs[i] = static_cast<std::uint32_t>(std::uint64_t{a.limbs[i]} - taken);
-    }
-    while (a.size > 0 && a.limbs[a.size - 1] == 0) --a.size;
-}
-
 int bitLength(const BigNumber& n) {
     return n.size == 0 ? 0
                        : 32 * (n.size - 1) + static_cast<int>(std::bit_width(n.limbs[n.size - 1]));
@@ -295,8 +269,9 @@ struct Extended {
 };
 
 // The top 64 bits of a whole number above 0, times 2^exponent, rounded to
-// nearest with ties to even: the bits below them decide.
-Extended roundToExtended(const BigNumber& n, int exponent) {
+// nearest with ties to even: the bits below them decide, and `inexact` says
+// that something below the whole number's last bit was cut off already.
+Extended roundToExtended(const BigNumber& n, int exponent, bool inexact) {
     const int length = bitLength(n);
     if (length <= 64) {
         const std::uint64_t whole = bitsFrom(n, 0);
@@ -305,7 +280,8 @@ Extended roundToExtended(const BigNumber& n, int exponent) {
     const int low = length - 64;
     Extended e{bitsFrom(n, low), exponent + low};
     const bool roundBit = bitAt(n, low - 1);
-    if (roundBit && (anyBitBelow(n, low - 1) || (e.significand & 1) != 0)) {
+    const bool beyondHalf = inexact || anyBitBelow(n, low - 1);
+    if (roundBit && (beyondHalf || (e.significand & 1) != 0)) {
         if (++e.significand == 0) {
             e.significand = std::uint64_t{1} << 63;
             ++e.exponent;
@@ -321,40 +297,21 @@ Extended extendedDecimal(std::uint64_t significand, int power) {
     if (power >= 0) {
         // significand * 5^power * 2^power
         multiplyByPowerOfFive(n, power);
-        return roundToExtended(n, power);
+        return roundToExtended(n, power, false);
     }
-    // significand / (5^m * 2^m): the quotient of significand * 2^k by 5^m,
-    // with k chosen so that it lies in [2^64, 2^65): its top 64 bits, the
-    // bit after them and whether anything is left decide the rounding.
+    // significand / (5^m * 2^m) is (significand * 2^k / 5^m) * 2^(-k-m). With
+    // k this large the quotient has at least 66 bits, one to round by and one
+    // more, and what the division leaves only says that it was inexact.
+    // 2.322 is a little above log2(5), so k never comes out too small.
     const int m = -power;
-    BigNumber divisor = bigNumberOf(1);
-    multiplyByPowerOfFive(divisor, m);
-    int k = 64 + bitLength(divisor) - static_cast<int>(std::bit_width(significand));
+    const int k = 67 - static_cast<int>(std::bit_width(significand)) + (m * 2322 + 999) / 1000;
     shiftLeft(n, k);
-    BigNumber step = divisor;
-    shiftLeft(step, 64);
-    if (compare(n, step) < 0) {
-        shiftLeft(n, 1);
-        ++k;
+    bool inexact = false;
+    for (int left = m; left > 0; left -= mostFivesInALimb) {
+        const int fives = std::min(left, mostFivesInALimb);
+        inexact = divideSmall(n, smallPowersOfFive[fives]) != 0 || inexact;
     }
-    subtract(n, step);  // the quotient's bit 64
-    std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        shiftRightOne(step);
-        if (compare(n, step) >= 0) {
-            subtract(n, step);
-            quotient |= std::uint64_t{1} << bit;
-        }
-    }
-    Extended e{(std::uint64_t{1} << 63) | (quotient >> 1), 1 - k - m};
-    const bool roundBit = (quotient & 1) != 0;
-    if (roundBit && (n.size != 0 || (e.significand & 1) != 0)) {
-        if (++e.significand == 0) {
-            e.significand = std::uint64_t{1} << 63;
-            ++e.exponent;
-        }
-    }
-    return e;
+    return roundToExtended(n, -k - m, inexact);
 }
 
 // The nearest double to an extended value, ties to even, down into the
