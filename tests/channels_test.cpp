@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "fake_host.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -163,21 +164,27 @@ TEST_F(FileChannels, OutputWritesEveryByteUnchangedAndAddsNoEndMark) {
     EXPECT_EQ(readFile("NEW.TXT"), std::string("\x1A\x01\t\0x\r\ntail", 11));
 }
 
-// The file is cut and written only when the buffer is full; a remainder of
-// a buffer or more goes to the file at once.
+// The host is written only when the buffer is full; a remainder of a buffer
+// or more goes to it at once. Output goes to a new file: the old one stays
+// as it was until the close puts the new one in its place.
 TEST_F(FileChannels, OutputGoesToTheFileOneFullBufferAtATime) {
+    using Sizes = std::vector<std::size_t>;
     writeFile("OUT.TXT", std::string(1000, 'z'));
+    tt::testing::HostFaults counting;
     tt::openOutput("OUT.TXT", 2);
     tt::writeText(2, std::string(511, 'a'));
-    EXPECT_EQ(fs::file_size("OUT.TXT"), 1000u);
+    EXPECT_EQ(tt::testing::hostWriteSizes(), Sizes{});
     tt::writeText(2, "b");
-    EXPECT_EQ(readFile("OUT.TXT"), std::string(511, 'a') + "b");
+    EXPECT_EQ(tt::testing::hostWriteSizes(), Sizes{512});
     tt::writeText(2, std::string(2000, 'c'));
-    EXPECT_EQ(fs::file_size("OUT.TXT"), 2512u);
+    EXPECT_EQ(tt::testing::hostWriteSizes(), (Sizes{512, 512, 1488}));
     tt::writeLine(2, "d");
-    EXPECT_EQ(fs::file_size("OUT.TXT"), 2512u);
+    EXPECT_EQ(tt::testing::hostWriteSizes().size(), 3u);
+    EXPECT_EQ(readFile("OUT.TXT"), std::string(1000, 'z'));
     tt::closeChannel(2);
+    EXPECT_EQ(tt::testing::hostWriteSizes(), (Sizes{512, 512, 1488, 3}));
     EXPECT_EQ(readFile("OUT.TXT"), std::string(511, 'a') + "b" + std::string(2000, 'c') + "d\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 struct AppendCase {
@@ -186,20 +193,22 @@ struct AppendCase {
     std::string after;                  // after writeLine of "Y" and closing
 };
 
+// The old data end in a line end before each mark here; old data that end
+// inside a line are in saves_test.cpp.
 TEST_F(FileChannels, AppendWritesOverTheEndMarkOfTheLastBytes) {
-    std::string eofAt100 = std::string(100, 'a') + "\x1A" + std::string(199, 'b');
-    std::string eofAt150 = std::string(150, 'a') + "\x1A" + std::string(49, 'b');
-    std::string twoMarks = std::string(180, 'a') + "\x1A" + "cc\x1A" + std::string(16, 'b');
+    const std::string a98 = std::string(98, 'a') + "\r\n";
+    std::string eofAt100 = a98 + "\x1A" + std::string(197, 'b') + "\r\n";
+    std::string twoMarks = a98 + std::string(80, 'a') + "\r\n\x1A" + "cc\x1A" + std::string(14, 'b');
     const AppendCase cases[] = {
         {"end mark at the end", "X\r\n\x1A", "X\r\nY\r\n"},
         {"no end mark", "X\r\n", "X\r\nY\r\n"},
         {"missing file", std::nullopt, "Y\r\n"},
         {"empty file", "", "Y\r\n"},
         {"end mark outside the last 128 bytes", eofAt100, eofAt100 + "Y\r\n"},
-        {"end mark inside, bytes after it stay", eofAt150,
-         std::string(150, 'a') + "Y\r\n" + std::string(47, 'b')},
+        {"end mark inside, bytes after it stay", a98 + std::string(48, 'a') + "\r\n\x1A" + std::string(49, 'b'),
+         a98 + std::string(48, 'a') + "\r\nY\r\n" + std::string(47, 'b')},
         {"first of two end marks", twoMarks,
-         std::string(180, 'a') + "Y\r\n\x1A" + std::string(16, 'b')},
+         a98 + std::string(80, 'a') + "\r\nY\r\n\x1A" + std::string(14, 'b')},
     };
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,6 +39,7 @@ struct ReportTexts {
     std::string elapsed;        // the elapsed minutes in the picture form
     std::string tossed;         // the count in the plain form
     std::string rate;           // the rate in the picture form, or "no rate"
+    std::string fileLine;       // one line of the file, joined from the pieces
 };
 
 ReportTexts texts;
@@ -84,32 +85,36 @@ void formTexts() {
     texts.tossed = formatNumber(tossRun.tossed);
 }
 
-// The lines go out in the same pieces as on the screen, where the pieces
-// decide the wrapping.
+// One line of the file from its pieces, handed to the channel in one call:
+// a line that fails and is written again is then in the file once.
+void writeFileLine(std::string_view label, std::string_view value) {
+    texts.fileLine.assign(label).append(value);
+    writeLine(resultsChannel, texts.fileLine);
+}
+
+// The six lines are one whole of the results file: a report that cannot be
+// written whole is taken back, and a report broken off halfway never stays.
 void writeResults() {
-    // A report is in TOSSTIME.LOG whole or not at all, whatever ends the
-    // program meanwhile.
+    // Nor does an end of the program come between its lines.
     StepsTogether whole;
     runStep(Step::ReportFileLine, [] {
-        writeText(resultsChannel, texts.startLabelled);
-        writeText(resultsChannel, " on ");
-        writeLine(resultsChannel, tossRun.dateText);
+        beginWhole(resultsChannel);
+        texts.fileLine.assign(texts.startLabelled).append(" on ").append(tossRun.dateText);
+        writeLine(resultsChannel, texts.fileLine);
     });
     runStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLabelled); });
+    runStep(Step::ReportFileLine,
+            [] { writeFileLine("Elapsed Time (minutes) = ", texts.elapsed); });
+    runStep(Step::ReportFileLine,
+            [] { writeFileLine("Number of messages tossed: ", texts.tossed); });
+    runStep(Step::ReportFileLine, [] { writeFileLine("Tossing rate (msg/min) = ", texts.rate); });
     runStep(Step::ReportFileLine, [] {
-        writeText(resultsChannel, "Elapsed Time (minutes) = ");
-        writeLine(resultsChannel, texts.elapsed);
+        writeLine(resultsChannel, "");
+        endWhole(resultsChannel);
     });
-    runStep(Step::ReportFileLine, [] {
-        writeText(resultsChannel, "Number of messages tossed: ");
-        writeLine(resultsChannel, texts.tossed);
-    });
-    runStep(Step::ReportFileLine, [] {
-        writeText(resultsChannel, "Tossing rate (msg/min) = ");
-        writeLine(resultsChannel, texts.rate);
-    });
-    runStep(Step::ReportFileLine, [] { writeLine(resultsChannel, ""); });
 }
+
+// The screen lines go out in pieces, which decide the wrapping there.
 
 void showResults() {
     runStep(Step::ReportScreenLine, [] {

@@ -1,15 +1,26 @@
 // The channel table and its sequential channels: every channel reads or
 // writes its file through its own 512-byte buffer, one host read or write
 // per buffer, and reads fields one byte at a time from that buffer.
+//
+// A writing channel keeps the file sound whatever the disk does. Each
+// write call either happens whole or leaves the channel as before it, so a
+// step that runs again writes nothing twice and skips nothing. The bytes of
+// a whole (beginWhole .. endWhole; outside one, each call) reach the file
+// all together or are taken back: the file is cut to where the whole began,
+// and the old bytes that appending wrote over are put back. An output
+// channel on a plain file writes a new file beside the old one, which takes
+// the old one's place only once it is whole on the disk.
 #include "files/channels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/step.h"
@@ -26,13 +37,36 @@ enum class ChannelMode : std::uint8_t { Closed, Input, Output, Append };
 struct FileChannel {
     ChannelMode mode = ChannelMode::Closed;
     HostFile file = noHostFile;
-    std::string fileName;          // resolved host path
-    HostFileId identity;           // for the already-open test
-    std::uint16_t fill = 0;        // bytes held in buffer, 0..512
-    std::uint16_t position = 0;    // next byte to hand out (reading) or next free byte (writing)
-    bool moreData = false;         // cleared for good at the end of the readable data
-    bool truncatePending = false;  // output: the file is cut to length 0 at the first write-out
+    std::string fileName;        // resolved host path
+    HostFileId identity;         // for the already-open test
+    std::uint16_t fill = 0;      // bytes held in buffer, 0..512
+    std::uint16_t position = 0;  // next byte to hand out (reading) or next free byte (writing)
+    bool moreData = false;       // cleared for good at the end of the readable data
     unsigned char buffer[channelBufferSize];
+
+    // Writing. Positions are offsets in the file.
+    std::int64_t bufferAt = 0;        // where buffer[0] goes
+    bool positionKnown = true;        // the host's write position is bufferAt
+    std::int64_t changedTo = 0;       // from here on the file holds what it held at opening
+    std::int64_t wholeAt = -1;        // where the unfinished whole began; -1 outside one
+    std::int64_t lastWholeInFile = 0;  // end of the last whole lying entirely in the file
+    std::vector<std::int64_t> wholeEnds;  // ends of wholes not yet entirely in the file
+    bool lost = false;                // the file was closed with an error: its fate is unknown
+    FailureCode lostCode = FailureCode::DeviceIOError;
+
+    // Appending: what the file held at opening, from where appending began.
+    std::int64_t appendAt = 0;
+    std::int64_t oldLength = 0;
+    std::string oldTail;       // the old bytes from appendAt to oldLength (at most 128)
+    bool oldEndsInLine = false;  // the old data before appendAt end inside a line
+
+    // Output to a plain file: the new file, and the old one held meanwhile.
+    bool replacing = false;
+    HostFile held = noHostFile;  // the file to be replaced, held against other writers
+    std::string newPath;         // the new file beside it
+    std::string targetPath;      // the file a link at the name leads to
+    bool createdTarget = false;  // there was no file before: made only to be held
+    bool newClosed = false;      // the new file is whole on the disk and closed
 };
 
 constexpr int maxChannel = 255;
@@ -103,75 +137,274 @@ FailureCode openFailure(HostStatus status, FailureCode otherwise) {
     return otherwise;
 }
 
-void dropChannel(FileChannel& ch) {
-    if (ch.file != noHostFile) hostClose(ch.file);
+void forgetChannel(FileChannel& ch) {
     ch.mode = ChannelMode::Closed;
     ch.file = noHostFile;
+    ch.held = noHostFile;
     ch.fileName.clear();
     ch.fill = 0;
     ch.position = 0;
     ch.moreData = false;
-    ch.truncatePending = false;
+    ch.bufferAt = 0;
+    ch.positionKnown = true;
+    ch.changedTo = 0;
+    ch.wholeAt = -1;
+    ch.lastWholeInFile = 0;
+    ch.wholeEnds.clear();
+    ch.lost = false;
+    ch.appendAt = 0;
+    ch.oldLength = 0;
+    ch.oldTail.clear();
+    ch.oldEndsInLine = false;
+    ch.replacing = false;
+    ch.newPath.clear();
+    ch.targetPath.clear();
+    ch.createdTarget = false;
+    ch.newClosed = false;
+}
+
+// A new file that is not to take the old one's place: it goes, and so does
+// a target that was made only to be held. Nothing is raised.
+void dropNewFile(FileChannel& ch) {
+    if (ch.file != noHostFile) hostClose(ch.file);
+    ch.file = noHostFile;
+    if (!ch.newPath.empty()) hostRemove(ch.newPath);
+    if (ch.createdTarget) hostRemove(ch.targetPath);
+    if (ch.held != noHostFile) hostClose(ch.held);
+    ch.held = noHostFile;
 }
 
 // --- writing ---------------------------------------------------------------
 
-void cutPending(FileChannel& ch) {
-    if (!ch.truncatePending) return;
-    HostStatus status = hostTruncate(ch.file);
-    if (status != HostStatus::Ok) raise(transferFailure(status));
-    ch.truncatePending = false;
+std::int64_t streamEnd(const FileChannel& ch) {
+    return ch.bufferAt + ch.fill;
 }
 
-// Hands `size` bytes to the file. When the file system takes fewer, the
-// channel is closed and the failure is DiskFull; on any other refusal the
-// channel stays open with its buffer holding `keepFill` bytes, as before the
-// step that failed.
-void writeOut(FileChannel& ch, const unsigned char* data, std::size_t size,
-              std::uint16_t keepFill) {
-    try {
-        cutPending(ch);
-    } catch (const Failure&) {
-        ch.fill = keepFill;
-        throw;
+// The ends of wholes that now lie entirely in the file.
+void settleWholes(FileChannel& ch) {
+    auto inFile = std::upper_bound(ch.wholeEnds.begin(), ch.wholeEnds.end(), ch.bufferAt);
+    if (inFile == ch.wholeEnds.begin()) return;
+    ch.lastWholeInFile = *(inFile - 1);
+    ch.wholeEnds.erase(ch.wholeEnds.begin(), inFile);
+}
+
+// A whole ends where the written bytes end now.
+void endWholeHere(FileChannel& ch) {
+    std::int64_t at = streamEnd(ch);
+    std::int64_t last = ch.wholeEnds.empty() ? ch.lastWholeInFile : ch.wholeEnds.back();
+    if (at == last) return;
+    if (at <= ch.bufferAt) {
+        ch.lastWholeInFile = at;
+    } else {
+        ch.wholeEnds.push_back(at);
+    }
+}
+
+// The end of the last whole that lies entirely in the first `valid` bytes
+// of the file.
+std::int64_t lastWholeWithin(const FileChannel& ch, std::int64_t valid) {
+    auto within = std::upper_bound(ch.wholeEnds.begin(), ch.wholeEnds.end(), valid);
+    return within == ch.wholeEnds.begin() ? ch.lastWholeInFile : *(within - 1);
+}
+
+// Makes the file hold the written bytes up to `at` and from there what it
+// held at opening: whatever lies beyond `at` is cut off, and old bytes that
+// were written over are put back.
+HostStatus restoreFrom(FileChannel& ch, std::int64_t at) {
+    if (ch.changedTo <= at) return HostStatus::Ok;
+    ch.positionKnown = false;
+    if (at < ch.oldLength) {
+        HostStatus status = hostSeek(ch.file, at);
+        if (status != HostStatus::Ok) return status;
+        std::int64_t to = std::min(ch.changedTo, ch.oldLength);
+        auto size = static_cast<std::size_t>(to - at);
+        std::size_t written = 0;
+        status = hostWrite(ch.file, ch.oldTail.data() + (at - ch.appendAt), size, written);
+        if (status == HostStatus::Ok && written < size) status = HostStatus::DiskFull;
+        if (status != HostStatus::Ok) return status;
+    }
+    if (ch.changedTo > ch.oldLength) {
+        HostStatus status = hostTruncate(ch.file, std::max(at, ch.oldLength));
+        if (status != HostStatus::Ok) return status;
+    }
+    ch.changedTo = at;
+    return HostStatus::Ok;
+}
+
+// The file cannot take what it must: it is left with its whole records
+// only and the channel closed, without a failure of its own.
+void giveUpChannel(FileChannel& ch, std::int64_t valid) {
+    if (ch.replacing) {
+        dropNewFile(ch);
+    } else if (ch.file != noHostFile) {
+        restoreFrom(ch, lastWholeWithin(ch, valid));
+        hostClose(ch.file);
+    }
+    forgetChannel(ch);
+}
+
+// Hands `size` bytes to the file at bufferAt, which then moves on past
+// them. When the file system takes fewer, the disk is full: the file keeps
+// the wholes that lie entirely in it, the channel is closed and the failure
+// is DiskFull. On any other refusal the channel stays open and nothing has
+// moved; what the host may have taken is written over by the next try.
+void writeOut(FileChannel& ch, const unsigned char* data, std::size_t size) {
+    HostStatus status = HostStatus::Ok;
+    if (!ch.positionKnown) {
+        status = hostSeek(ch.file, ch.bufferAt);
+        if (status != HostStatus::Ok) raise(transferFailure(status));
+        ch.positionKnown = true;
     }
     std::size_t written = 0;
-    HostStatus status = hostWrite(ch.file, data, size, written);
-    if (status == HostStatus::Ok && written == size) return;
-    FailureCode code = status != HostStatus::Ok ? transferFailure(status) : FailureCode::DiskFull;
-    if (code == FailureCode::DiskFull) {
-        dropChannel(ch);
-    } else {
-        ch.fill = keepFill;
+    status = hostWrite(ch.file, data, size, written);
+    std::int64_t reached = ch.bufferAt + static_cast<std::int64_t>(size);
+    ch.changedTo = std::max(ch.changedTo, reached);
+    if (status == HostStatus::Ok && written == size) {
+        ch.bufferAt = reached;
+        settleWholes(ch);
+        return;
     }
-    raise(code);
+    ch.positionKnown = false;
+    if (status == HostStatus::Ok || status == HostStatus::DiskFull) {
+        std::int64_t valid = ch.bufferAt + (status == HostStatus::Ok ? static_cast<std::int64_t>(written) : 0);
+        giveUpChannel(ch, valid);
+        raise(FailureCode::DiskFull);
+    }
+    raise(transferFailure(status));
 }
 
-void writeBytes(FileChannel& ch, const char* text, std::size_t size) {
-    const auto* data = reinterpret_cast<const unsigned char*>(text);
+void appendBytes(FileChannel& ch, std::string_view text) {
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t size = text.size();
     std::size_t room = channelBufferSize - ch.fill;
     if (size < room) {
         std::memcpy(ch.buffer + ch.fill, data, size);
         ch.fill = static_cast<std::uint16_t>(ch.fill + size);
         return;
     }
-    std::uint16_t before = ch.fill;
     std::memcpy(ch.buffer + ch.fill, data, room);
-    writeOut(ch, ch.buffer, channelBufferSize, before);
+    ch.fill = channelBufferSize;
+    writeOut(ch, ch.buffer, channelBufferSize);
     ch.fill = 0;
     data += room;
     size -= room;
     if (size >= static_cast<std::size_t>(channelBufferSize)) {
-        writeOut(ch, data, size, 0);
+        writeOut(ch, data, size);
         return;
     }
     std::memcpy(ch.buffer, data, size);
     ch.fill = static_cast<std::uint16_t>(size);
 }
 
+// One write call: its pieces go to the channel whole, or, on a refusal
+// that leaves the channel open, the channel is as before the call, so that
+// the step runs again from the same point.
+void writePieces(FileChannel& ch, std::string_view text, std::string_view end) {
+    const std::int64_t callAt = streamEnd(ch);
+    const std::int64_t bufferAt = ch.bufferAt;
+    const std::uint16_t fill = ch.fill;
+    // Old data that ends inside a line (a crash mid-write, a file edited by
+    // hand) gets its line ended first, as part of what is written now.
+    const bool endOldLine = ch.oldEndsInLine && callAt == ch.appendAt;
+    try {
+        if (endOldLine) appendBytes(ch, "\r\n");
+        appendBytes(ch, text);
+        appendBytes(ch, end);
+    } catch (const Failure&) {
+        if (ch.mode != ChannelMode::Closed) {
+            if (ch.bufferAt == bufferAt) {
+                // Nothing went out: the buffer still holds its old bytes.
+                ch.fill = fill;
+            } else {
+                // The old bytes went out with the first of this call's.
+                ch.bufferAt = callAt;
+                ch.fill = 0;
+            }
+            ch.positionKnown = false;
+        }
+        throw;
+    }
+    if (ch.wholeAt < 0) endWholeHere(ch);
+}
+
+// An unfinished whole is taken back: out of the buffer, and where part of
+// it already went to the file, the next write-out starts where it began.
+// Its bytes in the file are written over or cut off before the close.
+void dropWhole(FileChannel& ch) {
+    if (ch.wholeAt < 0) return;
+    if (ch.wholeAt >= ch.bufferAt) {
+        ch.fill = static_cast<std::uint16_t>(ch.wholeAt - ch.bufferAt);
+    } else {
+        ch.bufferAt = ch.wholeAt;
+        ch.fill = 0;
+        ch.positionKnown = false;
+        ch.wholeEnds.clear();
+    }
+    ch.wholeAt = -1;
+}
+
+// The file closed, with its status. A close that fails leaves the channel
+// in the table, its file's fate unknown, so that every later close tells of
+// it until the channel is discarded; a full disk closes it as ever.
+void closeHostFile(FileChannel& ch) {
+    HostStatus status = hostClose(ch.file);
+    ch.file = noHostFile;
+    if (status == HostStatus::Ok) return;
+    if (status == HostStatus::DiskFull) {
+        forgetChannel(ch);
+        raise(FailureCode::DiskFull);
+    }
+    ch.lost = true;
+    ch.lostCode = transferFailure(status);
+    raise(ch.lostCode);
+}
+
+// Closing an output channel on a plain file: the new file is written out,
+// put on the disk and closed, and then takes the old one's place. A step
+// that fails is where a retry of the close starts again.
+void finishReplacing(FileChannel& ch) {
+    if (!ch.newClosed) {
+        if (ch.fill > 0) {
+            writeOut(ch, ch.buffer, ch.fill);
+            ch.fill = 0;
+        }
+        HostStatus status = restoreFrom(ch, ch.bufferAt);
+        if (status == HostStatus::Ok) status = hostSync(ch.file);
+        if (status == HostStatus::DiskFull) {
+            giveUpChannel(ch, 0);
+            raise(FailureCode::DiskFull);
+        }
+        if (status != HostStatus::Ok) raise(transferFailure(status));
+        status = hostClose(ch.file);
+        ch.file = noHostFile;
+        if (status != HostStatus::Ok) {
+            // Closed with an error, the new file cannot be trusted.
+            dropNewFile(ch);
+            if (status == HostStatus::DiskFull) {
+                forgetChannel(ch);
+                raise(FailureCode::DiskFull);
+            }
+            ch.lost = true;
+            ch.lostCode = transferFailure(status);
+            raise(ch.lostCode);
+        }
+        ch.newClosed = true;
+    }
+    HostStatus status = hostReplace(ch.newPath, ch.targetPath, ch.held);
+    if (status == HostStatus::DiskFull) {
+        giveUpChannel(ch, 0);
+        raise(FailureCode::DiskFull);
+    }
+    if (status != HostStatus::Ok) raise(transferFailure(status));
+    // Only a lock: nothing was written through it.
+    if (ch.held != noHostFile) hostClose(ch.held);
+    forgetChannel(ch);
+}
+
 FileChannel& writableChannel(int channel) {
     FileChannel& ch = openChannel(channel);
     if (ch.mode == ChannelMode::Input) raise(FailureCode::BadFileMode);
+    if (ch.lost || ch.newClosed) raise(ch.lost ? ch.lostCode : FailureCode::BadFileMode);
     return ch;
 }
 
@@ -350,13 +583,15 @@ bool wholeFieldInBuffer(FileChannel& ch, std::string& text) {
 // --- opening ---------------------------------------------------------------
 
 // The checks before any open: number, name, channel free, file not open
-// elsewhere in a conflicting mode. Gives the host path.
-std::string checkOpen(std::string_view name, int channel, ChannelMode mode) {
+// elsewhere in a conflicting mode. Gives the host path; `exists` tells
+// whether it names a file already.
+std::string checkOpen(std::string_view name, int channel, ChannelMode mode, bool& exists) {
     if (!validNumber(channel)) raise(FailureCode::BadFileNameOrNumber);
     std::string path = hostPathOf(name);
     if (channelTable[channel].mode != ChannelMode::Closed) raise(FailureCode::FileAlreadyOpen);
     HostFileId id;
-    if (hostIdentity(path, id) == HostStatus::Ok) {
+    exists = hostIdentity(path, id) == HostStatus::Ok;
+    if (exists) {
         for (const FileChannel& other : channelTable) {
             if (other.mode == ChannelMode::Closed || other.identity.device != id.device ||
                 other.identity.index != id.index) {
@@ -378,57 +613,103 @@ HostFile openHostFile(const std::string& path, HostOpen how, FailureCode otherwi
     return file;
 }
 
-void makeChannel(int channel, ChannelMode mode, HostFile file, std::string path) {
+// The identity of an opened file; the file is closed again when it has none.
+HostFileId identityOf(HostFile file) {
     HostFileId id;
     HostStatus status = hostIdentity(file, id);
     if (status != HostStatus::Ok) {
         hostClose(file);
         raise(transferFailure(status));
     }
+    return id;
+}
+
+FileChannel& makeChannel(int channel, ChannelMode mode, HostFile file, HostFileId id,
+                         std::string path) {
     FileChannel& ch = channelTable[channel];
+    forgetChannel(ch);
     ch.mode = mode;
     ch.file = file;
     ch.fileName = std::move(path);
     ch.identity = id;
-    ch.fill = 0;
-    ch.position = 0;
     ch.moreData = true;
-    ch.truncatePending = mode == ChannelMode::Output;
+    return ch;
 }
 
-// Where appended data goes: over the first 1Ah among the last 128 bytes,
-// else at the end of the file.
-HostStatus appendPosition(HostFile file, std::int64_t& position) {
+// The end of a file's old data, where appending starts: over the first 1Ah
+// among the last 128 bytes, else at the end of the file. The old bytes from
+// there on are kept, to be put back if what is written over them is taken
+// back.
+struct OldEnd {
+    std::int64_t position = 0;
     std::int64_t length = 0;
-    HostStatus status = hostSize(file, length);
-    position = 0;
-    if (status != HostStatus::Ok || length <= 0) return status;  // empty, or a device
-    std::int64_t start = length > 128 ? length - 128 : 0;
-    unsigned char tail[128];
+    std::string tail;     // the bytes from position to length
+    bool inLine = false;  // the byte before position is there and is not LF
+};
+
+HostStatus findOldEnd(HostFile file, OldEnd& end) {
+    HostStatus status = hostSize(file, end.length);
+    if (status != HostStatus::Ok || end.length <= 0) return status;  // empty, or a device
+    std::int64_t start = end.length > 128 ? end.length - 128 : 0;
+    // One byte more in front, to see how the data before the position end.
+    std::int64_t from = start > 0 ? start - 1 : 0;
+    unsigned char bytes[129];
     std::size_t got = 0;
-    status = hostReadAt(file, start, tail, static_cast<std::size_t>(length - start), got);
+    status = hostReadAt(file, from, bytes, static_cast<std::size_t>(end.length - from), got);
     if (status != HostStatus::Ok) return status;
-    const void* eof = std::memchr(tail, eofByte, got);
-    position = eof == nullptr ? length : start + (static_cast<const unsigned char*>(eof) - tail);
+    auto scanFrom = static_cast<std::size_t>(start - from);
+    if (got < scanFrom) scanFrom = got;  // the file shrank meanwhile
+    const void* eof = std::memchr(bytes + scanFrom, eofByte, got - scanFrom);
+    std::size_t at = eof == nullptr ? got : static_cast<std::size_t>(
+                                                static_cast<const unsigned char*>(eof) - bytes);
+    end.position = from + static_cast<std::int64_t>(at);
+    end.length = from + static_cast<std::int64_t>(got);
+    end.tail.assign(reinterpret_cast<const char*>(bytes + at), got - at);
+    end.inLine = at > 0 && bytes[at - 1] != '\n';
     return HostStatus::Ok;
 }
 
 }  // namespace
 
 void openInput(std::string_view name, int channel) {
-    std::string path = checkOpen(name, channel, ChannelMode::Input);
+    bool exists = false;
+    std::string path = checkOpen(name, channel, ChannelMode::Input, exists);
     HostFile file = openHostFile(path, HostOpen::Read, FailureCode::FileNotFound);
-    makeChannel(channel, ChannelMode::Input, file, std::move(path));
+    makeChannel(channel, ChannelMode::Input, file, identityOf(file), std::move(path));
 }
 
 void openOutput(std::string_view name, int channel) {
-    std::string path = checkOpen(name, channel, ChannelMode::Output);
-    HostFile file = openHostFile(path, HostOpen::Write, FailureCode::TooManyFiles);
-    makeChannel(channel, ChannelMode::Output, file, std::move(path));
+    bool existed = false;
+    std::string path = checkOpen(name, channel, ChannelMode::Output, existed);
+    // The file itself is opened as before, for its refusals and to hold it
+    // against a second writer until the new one has taken its place.
+    HostFile held = openHostFile(path, HostOpen::Write, FailureCode::TooManyFiles);
+    HostFileId id = identityOf(held);
+    if (hostIsDevice(held)) {
+        // A device has nothing to replace: it is written directly.
+        makeChannel(channel, ChannelMode::Output, held, id, std::move(path));
+        return;
+    }
+    std::string newPath;
+    std::string target;
+    HostFile fresh = noHostFile;
+    HostStatus status = hostOpenBeside(path, newPath, target, fresh);
+    if (status != HostStatus::Ok) {
+        hostClose(held);
+        if (!existed) hostRemove(target.empty() ? path : target);
+        raise(openFailure(status, FailureCode::TooManyFiles));
+    }
+    FileChannel& ch = makeChannel(channel, ChannelMode::Output, fresh, id, std::move(path));
+    ch.replacing = true;
+    ch.held = held;
+    ch.newPath = std::move(newPath);
+    ch.targetPath = std::move(target);
+    ch.createdTarget = !existed;
 }
 
 void openAppend(std::string_view name, int channel) {
-    std::string path = checkOpen(name, channel, ChannelMode::Append);
+    bool exists = false;
+    std::string path = checkOpen(name, channel, ChannelMode::Append, exists);
     HostFile file = noHostFile;
     HostStatus status = hostOpen(path, HostOpen::ReadWrite, file);
     if (status == HostStatus::AccessDenied) {
@@ -442,14 +723,22 @@ void openAppend(std::string_view name, int channel) {
         }
     }
     if (status != HostStatus::Ok) raise(openFailure(status, FailureCode::PathFileAccessError));
-    std::int64_t position = 0;
-    status = appendPosition(file, position);
-    if (status == HostStatus::Ok) status = hostSeek(file, position);
+    OldEnd end;
+    status = findOldEnd(file, end);
+    if (status == HostStatus::Ok) status = hostSeek(file, end.position);
     if (status != HostStatus::Ok) {
         hostClose(file);
         raise(transferFailure(status));
     }
-    makeChannel(channel, ChannelMode::Append, file, std::move(path));
+    FileChannel& ch =
+        makeChannel(channel, ChannelMode::Append, file, identityOf(file), std::move(path));
+    ch.appendAt = end.position;
+    ch.oldLength = end.length;
+    ch.oldTail = std::move(end.tail);
+    ch.oldEndsInLine = end.inLine;
+    ch.bufferAt = end.position;
+    ch.changedTo = end.position;
+    ch.lastWholeInFile = end.position;
 }
 
 void readField(int channel, std::string& field) {
@@ -494,48 +783,61 @@ bool atEndOfFields(int channel) {
 }
 
 void writeText(int channel, std::string_view text) {
-    writeBytes(writableChannel(channel), text.data(), text.size());
+    writePieces(writableChannel(channel), text, {});
 }
 
 void writeLine(int channel, std::string_view text) {
+    writePieces(writableChannel(channel), text, "\r\n");
+}
+
+void beginWhole(int channel) {
     FileChannel& ch = writableChannel(channel);
-    if (ch.fill + text.size() + 2 < static_cast<std::size_t>(channelBufferSize)) {
-        std::memcpy(ch.buffer + ch.fill, text.data(), text.size());
-        ch.fill = static_cast<std::uint16_t>(ch.fill + text.size());
-        ch.buffer[ch.fill++] = '\r';
-        ch.buffer[ch.fill++] = '\n';
-        return;
-    }
-    // One piece, so that a refused write-out leaves the buffer as before the line.
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text);
-    line.append("\r\n");
-    writeBytes(ch, line.data(), line.size());
+    dropWhole(ch);
+    ch.wholeAt = streamEnd(ch);
+}
+
+void endWhole(int channel) {
+    FileChannel& ch = writableChannel(channel);
+    if (ch.wholeAt < 0) return;
+    ch.wholeAt = -1;
+    endWholeHere(ch);
 }
 
 void closeChannel(int channel) {
     if (!validNumber(channel)) return;
     FileChannel& ch = channelTable[channel];
     if (ch.mode == ChannelMode::Closed) return;
-    if (ch.mode != ChannelMode::Input) {
-        // A refused write-out still closes the channel.
-        try {
-            cutPending(ch);
-            if (ch.fill > 0) writeOut(ch, ch.buffer, ch.fill, ch.fill);
-        } catch (const Failure&) {
-            dropChannel(ch);
-            throw;
-        }
-        // A file system that reports a lost write only at the close.
-        HostFile file = ch.file;
-        ch.file = noHostFile;
-        dropChannel(ch);
-        HostStatus status = hostClose(file);
-        if (status != HostStatus::Ok) raise(transferFailure(status));
+    if (ch.mode == ChannelMode::Input) {
+        hostClose(ch.file);
+        forgetChannel(ch);
         return;
     }
-    dropChannel(ch);
+    if (ch.lost) raise(ch.lostCode);
+    if (ch.replacing) {
+        if (ch.wholeAt >= 0) {
+            // A save broken off halfway is not made: the old file stays.
+            dropNewFile(ch);
+            forgetChannel(ch);
+            return;
+        }
+        finishReplacing(ch);
+        return;
+    }
+    // What is buffered goes out but an unfinished whole; a refusal leaves
+    // the channel open with its buffer, for the close to run again.
+    dropWhole(ch);
+    if (ch.fill > 0) {
+        writeOut(ch, ch.buffer, ch.fill);
+        ch.fill = 0;
+    }
+    HostStatus status = restoreFrom(ch, ch.bufferAt);
+    if (status == HostStatus::DiskFull) {
+        giveUpChannel(ch, ch.bufferAt);
+        raise(FailureCode::DiskFull);
+    }
+    if (status != HostStatus::Ok) raise(transferFailure(status));
+    closeHostFile(ch);
+    forgetChannel(ch);
 }
 
 void closeAll() {
@@ -552,6 +854,24 @@ void closeAll() {
         }
     }
     if (failed) raise(first);
+}
+
+void discardChannel(int channel) {
+    if (!validNumber(channel)) return;
+    FileChannel& ch = channelTable[channel];
+    if (ch.mode == ChannelMode::Closed) return;
+    if (ch.mode == ChannelMode::Input || ch.lost) {
+        if (ch.file != noHostFile) hostClose(ch.file);
+        if (ch.held != noHostFile) hostClose(ch.held);
+        forgetChannel(ch);
+        return;
+    }
+    dropWhole(ch);
+    giveUpChannel(ch, ch.bufferAt);
+}
+
+void discardAll() {
+    for (int channel = 1; channel <= maxChannel; ++channel) discardChannel(channel);
 }
 
 bool channelOpen(int channel) {

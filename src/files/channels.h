@@ -32,11 +32,42 @@ bool atEnd(int channel);
 // data. Passes over those blanks, which readField would skip anyway.
 bool atEndOfFields(int channel);
 
+// Each write call goes to the channel whole or, when it fails and the
+// channel stays open, leaves it as it was before the call: a step that
+// writes with one call can run again and writes nothing twice.
 void writeText(int channel, std::string_view text);
 void writeLine(int channel, std::string_view text);
 
+// A whole: what is written between beginWhole and endWhole (a report, a
+// configuration) lies in the file all together or not at all. Outside a
+// whole, each write call is one. A whole that cannot be written whole is
+// taken back: on a full disk the file is cut back to the end of the last
+// whole that lies entirely in it; a channel closed or discarded with its
+// whole unfinished drops that whole, and an output channel then keeps the
+// old file as it was. Appending never takes away what the file held before
+// it was opened: old bytes written over are put back. beginWhole while a
+// whole is unfinished takes that one back first.
+void beginWhole(int channel);
+void endWhole(int channel);
+
+// Writes out what is buffered (an unfinished whole dropped) and closes the
+// file. An output channel on a plain file has written a new file beside the
+// old one; it is put on the disk and takes the old one's place in one step
+// here. On a full disk the channel is closed and the failure is DiskFull.
+// Any other refusal leaves the channel open as it was, so that the close can
+// run again and carries on where it failed; a file that the host closed
+// with an error (its data in doubt) keeps the channel open, and every later
+// close raises that failure again, until the channel is discarded.
 void closeChannel(int channel);
 void closeAll();
+
+// Closes the channel without writing what is still buffered, for an ending
+// that gives up on a save. The file keeps only its whole records as above;
+// an output channel leaves the old file as it was and removes the new one
+// (and a file made only because the name was free). Never raises; a channel
+// that is not open is passed over.
+void discardChannel(int channel);
+void discardAll();
 
 // True while the channel number is open.
 bool channelOpen(int channel);

@@ -22,11 +22,18 @@ void saveConfig() {
     // file is not disturbed.
     int channel = channelOpen(2) ? freeChannel() : 2;
     runStep(Step::ConfigCreate, [&] { openOutput(config.dirPath + "TOSSTIME.CFG", channel); });
-    // Once open, the file is written whole: an end of the program halfway
-    // would leave it empty or with one line, the old configuration lost.
+    // Once open, the file is written whole: the two lines are one whole, and
+    // a save broken off before its end leaves the old file as it was. Nor
+    // does an end of the program come between the steps.
     StepsTogether whole;
-    runStep(Step::ConfigWrite, [&] { writeLine(channel, config.dirPath); });
-    runStep(Step::ConfigWrite, [&] { writeLine(channel, config.logName); });
+    runStep(Step::ConfigWrite, [&] {
+        beginWhole(channel);
+        writeLine(channel, config.dirPath);
+    });
+    runStep(Step::ConfigWrite, [&] {
+        writeLine(channel, config.logName);
+        endWhole(channel);
+    });
     runStep(Step::ConfigFinish, [&] { closeChannel(channel); });
 }
 

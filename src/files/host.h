@@ -36,8 +36,40 @@ enum class HostStatus {
 enum class HostOpen {
     Read,       // an existing plain file, for reading; never blocks, takes no lock
     Write,      // created when missing, never cut here; locked for the channel's life
+                // where the file system can lock at all
     ReadWrite,  // the same, readable too (appending scans the old end)
 };
+
+// The host calls, by kind, as a test's fault hook sees them.
+enum class HostCall : std::uint8_t {
+    Open,     // hostOpen and hostOpenBeside
+    Read,     // hostRead and hostReadAt
+    Write,
+    Truncate,
+    Seek,
+    Size,
+    Sync,
+    Replace,
+    Remove,
+    Close,
+};
+
+// A test's hand in the host calls; null in the program, where it costs one
+// test at the top of each call. When set it is asked first: a status other
+// than Ok fails the call without doing it (a close still gives the handle
+// back first, as a late write error does), and for a write it may lower
+// `size`, so that the disk takes fewer bytes, as a full disk does.
+using HostFaultHook = HostStatus (*)(HostCall call, std::size_t& size);
+extern HostFaultHook hostFault;
+
+inline HostStatus hostFaultOf(HostCall call, std::size_t& size) {
+    return hostFault == nullptr ? HostStatus::Ok : hostFault(call, size);
+}
+
+inline HostStatus hostFaultOf(HostCall call) {
+    std::size_t none = 0;
+    return hostFaultOf(call, none);
+}
 
 // The identity of a file, to tell two names of one file apart.
 struct HostFileId {
@@ -51,8 +83,9 @@ HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_
                       std::size_t& got);
 // `written` short of `size` without an error status means the disk is full.
 HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::size_t& written);
-// Cuts the file to length 0; a device without a length passes.
-HostStatus hostTruncate(HostFile file);
+// Cuts the file to `length` bytes; a device without a length passes. The
+// write position is not moved.
+HostStatus hostTruncate(HostFile file, std::int64_t length);
 // The length of the file; 0 for a device without one.
 HostStatus hostSize(HostFile file, std::int64_t& size);
 // Moves the write position; a device without one passes.
@@ -60,6 +93,24 @@ HostStatus hostSeek(HostFile file, std::int64_t offset);
 // Closing gives the handle back in every case; the status tells of a late
 // write error.
 HostStatus hostClose(HostFile file);
+
+// True for a device (a terminal, the null device): no length, no place in
+// a directory to be replaced in.
+bool hostIsDevice(HostFile file);
+
+// Replacing a file whole. hostOpenBeside creates (or cuts to length 0) the
+// file `newPath` in the directory of `path` (of the file a link at `path`
+// leads to, `target`), with the mode of that file, for writing; the new
+// content goes there. hostSync then puts it on the disk, and hostReplace
+// makes it `target`'s content in one step: there is never a moment without
+// the old or the new file. `held` is the program's own open handle on
+// `target`, which the host closes first where the system cannot replace a
+// file that is open (it is then noHostFile).
+HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
+                          HostFile& file);
+HostStatus hostSync(HostFile file);
+HostStatus hostReplace(const std::string& newPath, const std::string& target, HostFile& held);
+HostStatus hostRemove(const std::string& path);
 
 HostStatus hostIdentity(HostFile file, HostFileId& id);
 // NotFound or NoPath when the path names nothing.

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "files/host.h"
 
 namespace tt {
+
+HostFaultHook hostFault = nullptr;
 
 namespace {
 
@@ -60,6 +63,26 @@ int descriptor(HostFile file) {
     return static_cast<int>(file);
 }
 
+// What a refused lock means. Only a lock that another program holds
+// refuses the file; where the file system keeps no locks at all (NFS
+// without its lock manager, some network and user-space file systems) the
+// file is written without one, as it would be on a system without locks.
+HostStatus lockRefusal(int err) {
+    switch (err) {
+        case EWOULDBLOCK:
+            return HostStatus::Locked;
+        case ENOLCK:
+        case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+        case ENOTSUP:
+#endif
+        case EINVAL:
+            return HostStatus::Ok;
+        default:
+            return statusOf(err);
+    }
+}
+
 // A missing file and a missing directory both come back as ENOENT; the
 // parent directory tells them apart.
 HostStatus missing(const std::string& path) {
@@ -73,6 +96,7 @@ HostStatus missing(const std::string& path) {
 
 HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
     file = noHostFile;
+    if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
     // Never blocking: a pipe without a writer or a device that never answers
     // must not hold the open. The flag is taken off again below.
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -116,7 +140,7 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
         do {
             locked = ::flock(fd, LOCK_EX | LOCK_NB);
         } while (locked < 0 && errno == EINTR);
-        if (locked < 0) refusal = errno == EWOULDBLOCK ? HostStatus::Locked : statusOf(errno);
+        if (locked < 0) refusal = lockRefusal(errno);
     }
     if (refusal == HostStatus::Ok) {
         int now = ::fcntl(fd, F_GETFL);
@@ -131,6 +155,8 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
 }
 
 HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;
     ssize_t n;
     do {
         n = ::read(descriptor(file), data, size);
@@ -142,6 +168,7 @@ HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& go
 HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_t size,
                       std::size_t& got) {
     got = 0;
+    if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;
     while (got < size) {
         ssize_t n = ::pread(descriptor(file), static_cast<char*>(data) + got, size - got,
                             static_cast<off_t>(offset) + static_cast<off_t>(got));
@@ -154,6 +181,12 @@ HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_
 }
 
 HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    std::size_t taken = size;
+    if (HostStatus fault = hostFaultOf(HostCall::Write, taken); fault != HostStatus::Ok) {
+        return fault;
+    }
+    if (taken < size) size = taken;
     ssize_t n;
     do {
         n = ::write(descriptor(file), data, size);
@@ -162,10 +195,11 @@ HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::siz
     return n < 0 ? statusOf(errno) : HostStatus::Ok;
 }
 
-HostStatus hostTruncate(HostFile file) {
+HostStatus hostTruncate(HostFile file, std::int64_t length) {
+    if (HostStatus fault = hostFaultOf(HostCall::Truncate); fault != HostStatus::Ok) return fault;
     int result;
     do {
-        result = ::ftruncate(descriptor(file), 0);
+        result = ::ftruncate(descriptor(file), static_cast<off_t>(length));
     } while (result < 0 && errno == EINTR);
     // A device has no length to cut.
     if (result < 0 && errno != EINVAL) return statusOf(errno);
@@ -173,12 +207,15 @@ HostStatus hostTruncate(HostFile file) {
 }
 
 HostStatus hostSize(HostFile file, std::int64_t& size) {
+    size = 0;
+    if (HostStatus fault = hostFaultOf(HostCall::Size); fault != HostStatus::Ok) return fault;
     off_t length = ::lseek(descriptor(file), 0, SEEK_END);
     size = length < 0 ? 0 : static_cast<std::int64_t>(length);
     return HostStatus::Ok;
 }
 
 HostStatus hostSeek(HostFile file, std::int64_t offset) {
+    if (HostStatus fault = hostFaultOf(HostCall::Seek); fault != HostStatus::Ok) return fault;
     if (::lseek(descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0 && errno != ESPIPE) {
         return statusOf(errno);
     }
@@ -189,7 +226,87 @@ HostStatus hostClose(HostFile file) {
     // Linux releases the descriptor even when close is interrupted, so it is
     // never repeated; the lock goes with it.
     if (::close(descriptor(file)) < 0 && errno != EINTR) return statusOf(errno);
+    return hostFaultOf(HostCall::Close);
+}
+
+bool hostIsDevice(HostFile file) {
+    struct stat info;
+    return ::fstat(descriptor(file), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
+                          HostFile& file) {
+    file = noHostFile;
+    if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
+    // A link is followed to the file it names: the link stays a link, and
+    // the new file is made where the old one lies, on the same file system.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return errno == ENOENT ? missing(path) : statusOf(errno);
+    target = real;
+    std::free(real);
+    struct stat old;
+    if (::stat(target.c_str(), &old) != 0) return statusOf(errno);
+    // Two dots: no DOS name the program is given ever finds this file.
+    newPath = target + ".NEW";
+    int fd;
+    do {
+        // Never through a link, never blocking on a pipe of that name; a
+        // plain file of that name is what an interrupted save left behind.
+        fd = ::open(newPath.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                    old.st_mode & 0777);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return statusOf(errno);
+    struct stat info;
+    HostStatus status = HostStatus::Ok;
+    if (::fstat(fd, &info) != 0) {
+        status = statusOf(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        status = HostStatus::NotRegular;
+    } else if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        // The umask took bits off the mode at the creation; the old file's
+        // mode goes on whole.
+        status = statusOf(errno);
+        ::unlink(newPath.c_str());
+    }
+    if (status != HostStatus::Ok) {
+        ::close(fd);
+        return status;
+    }
+    file = fd;
     return HostStatus::Ok;
+}
+
+HostStatus hostSync(HostFile file) {
+    if (HostStatus fault = hostFaultOf(HostCall::Sync); fault != HostStatus::Ok) return fault;
+    int result;
+    do {
+        result = ::fsync(descriptor(file));
+    } while (result < 0 && errno == EINTR);
+    return result < 0 ? statusOf(errno) : HostStatus::Ok;
+}
+
+HostStatus hostReplace(const std::string& newPath, const std::string& target, HostFile&) {
+    if (HostStatus fault = hostFaultOf(HostCall::Replace); fault != HostStatus::Ok) return fault;
+    // The held file keeps its lock through the rename, so no second run can
+    // start writing its own new file meanwhile.
+    if (::rename(newPath.c_str(), target.c_str()) != 0) return statusOf(errno);
+    // The rename itself reaches the disk with its directory; where the
+    // directory cannot be synced the rename stands all the same.
+    std::size_t slash = target.rfind('/');
+    std::string directory = slash == 0 || slash == std::string::npos ? std::string("/")
+                                                                      : target.substr(0, slash);
+    int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return HostStatus::Ok;
+}
+
+HostStatus hostRemove(const std::string& path) {
+    if (HostStatus fault = hostFaultOf(HostCall::Remove); fault != HostStatus::Ok) return fault;
+    return ::unlink(path.c_str()) == 0 ? HostStatus::Ok : statusOf(errno);
 }
 
 HostStatus hostIdentity(HostFile file, HostFileId& id) {

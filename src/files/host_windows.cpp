@@ -17,6 +17,8 @@
 
 namespace tt {
 
+HostFaultHook hostFault = nullptr;
+
 namespace {
 
 constexpr UINT namePage = 437;
@@ -148,6 +150,7 @@ HostStatus identityOf(HANDLE handle, HostFileId& id) {
 
 HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
     file = noHostFile;
+    if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
     DWORD access = GENERIC_READ;
     // Reading lets others read and write; a written file may be read by
     // others but neither written nor opened for writing while it is open.
@@ -190,6 +193,8 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
 }
 
 HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;
     DWORD n = 0;
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
     const BOOL done = ReadFile(handleOf(file), data, wanted, &n, nullptr);
@@ -203,6 +208,7 @@ HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& go
 HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_t size,
                       std::size_t& got) {
     got = 0;
+    if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;
     HANDLE handle = handleOf(file);
     LARGE_INTEGER before;
     if (!currentPosition(handle, before)) return lastStatus();
@@ -219,6 +225,12 @@ HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_
 }
 
 HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    std::size_t taken = size;
+    if (HostStatus fault = hostFaultOf(HostCall::Write, taken); fault != HostStatus::Ok) {
+        return fault;
+    }
+    if (taken < size) size = taken;
     DWORD n = 0;
     const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
     const BOOL done = WriteFile(handleOf(file), data, wanted, &n, nullptr);
@@ -226,13 +238,14 @@ HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::siz
     return done != 0 ? HostStatus::Ok : lastStatus();
 }
 
-HostStatus hostTruncate(HostFile file) {
+HostStatus hostTruncate(HostFile file, std::int64_t length) {
+    if (HostStatus fault = hostFaultOf(HostCall::Truncate); fault != HostStatus::Ok) return fault;
     HANDLE handle = handleOf(file);
     // A device has no length to cut.
     if (!onDisk(handle)) return HostStatus::Ok;
     LARGE_INTEGER before;
     if (!currentPosition(handle, before)) return lastStatus();
-    if (!moveTo(handle, 0) || SetEndOfFile(handle) == 0) {
+    if (!moveTo(handle, length) || SetEndOfFile(handle) == 0) {
         const HostStatus status = lastStatus();
         moveTo(handle, before.QuadPart);
         return status;
@@ -242,6 +255,7 @@ HostStatus hostTruncate(HostFile file) {
 
 HostStatus hostSize(HostFile file, std::int64_t& size) {
     size = 0;
+    if (HostStatus fault = hostFaultOf(HostCall::Size); fault != HostStatus::Ok) return fault;
     HANDLE handle = handleOf(file);
     if (!onDisk(handle)) return HostStatus::Ok;
     LARGE_INTEGER length;
@@ -251,13 +265,76 @@ HostStatus hostSize(HostFile file, std::int64_t& size) {
 }
 
 HostStatus hostSeek(HostFile file, std::int64_t offset) {
+    if (HostStatus fault = hostFaultOf(HostCall::Seek); fault != HostStatus::Ok) return fault;
     HANDLE handle = handleOf(file);
     if (!onDisk(handle)) return HostStatus::Ok;
     return moveTo(handle, offset) ? HostStatus::Ok : lastStatus();
 }
 
 HostStatus hostClose(HostFile file) {
-    return CloseHandle(handleOf(file)) != 0 ? HostStatus::Ok : lastStatus();
+    if (CloseHandle(handleOf(file)) == 0) return lastStatus();
+    return hostFaultOf(HostCall::Close);
+}
+
+bool hostIsDevice(HostFile file) {
+    return !onDisk(handleOf(file));
+}
+
+HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
+                          HostFile& file) {
+    file = noHostFile;
+    if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
+    target = path;
+    // Two dots: no DOS name the program is given ever finds this file.
+    newPath = path + ".NEW";
+    const std::wstring wide = widePath(newPath);
+    // Nobody else may touch the new file while it is written; what an
+    // interrupted save left under this name is written over.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastStatus();
+    if (!onDisk(handle)) {
+        CloseHandle(handle);
+        return HostStatus::NotRegular;
+    }
+    file = reinterpret_cast<HostFile>(handle);
+    return HostStatus::Ok;
+}
+
+HostStatus hostSync(HostFile file) {
+    if (HostStatus fault = hostFaultOf(HostCall::Sync); fault != HostStatus::Ok) return fault;
+    return FlushFileBuffers(handleOf(file)) != 0 ? HostStatus::Ok : lastStatus();
+}
+
+HostStatus hostReplace(const std::string& newPath, const std::string& target, HostFile& held) {
+    if (HostStatus fault = hostFaultOf(HostCall::Replace); fault != HostStatus::Ok) return fault;
+    // A file that is open without leave to delete it cannot be replaced:
+    // the program's own hold on it goes first.
+    if (held != noHostFile) {
+        CloseHandle(handleOf(held));
+        held = noHostFile;
+    }
+    const std::wstring from = widePath(newPath);
+    const std::wstring to = widePath(target);
+    // The old file's attributes and security go over to the new content.
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr) != 0) {
+        return HostStatus::Ok;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return statusOf(error);
+    // The old file is gone: the new one moves into its place.
+    if (MoveFileExW(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return HostStatus::Ok;
+    }
+    return lastStatus();
+}
+
+HostStatus hostRemove(const std::string& path) {
+    if (HostStatus fault = hostFaultOf(HostCall::Remove); fault != HostStatus::Ok) return fault;
+    const std::wstring wide = widePath(path);
+    return DeleteFileW(wide.c_str()) != 0 ? HostStatus::Ok : lastStatus();
 }
 
 HostStatus hostIdentity(HostFile file, HostFileId& id) {
