@@ -1,53 +1,77 @@
-# The two commands: `make run` builds and starts the program in the demo
-# Wildmail directory; `make test` installs what is missing, builds, and runs
+# The two commands: `make run` installs what the program alone needs when
+# something is missing, builds it and starts it in the demo Wildmail
+# directory; `make test` installs everything the tests need, builds, and runs
 # every test, the build without test libraries, the package test, the
-# sanitizer build and the fuzz targets. Only `make deps` and `make test`
-# install anything; the builds are the presets of CMakePresets.json.
+# sanitizer build, the fuzz targets and the Windows build's tests. Each target
+# that installs says so below; `make build` never installs. The builds are the
+# presets of CMakePresets.json, in directories named after $(BUILD).
 
-JOBS ?= 2
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
-WINBUILD ?= build-windows
+PROGRAMBUILD ?= $(BUILD)-program
+PACKAGEBUILD ?= $(BUILD)-package
+WINBUILD ?= $(BUILD)-windows
 FUZZ_RUNS ?= 20000
 
+# Every build directory, for `make clean`.
+BUILDS = $(BUILD) $(PROGRAMBUILD) $(PACKAGEBUILD) $(BUILD)-plain $(BUILD)-sanitize \
+    $(BUILD)-fuzz $(BUILD)-bench $(WINBUILD) $(BUILD)-fresh
+
 .PHONY: all deps build run test test-unit test-plain test-package test-sanitize test-fuzz
-.PHONY: bench package clean
+.PHONY: bench package clean test-fresh
 .PHONY: windows package-windows test-windows
 
 all: build
 
+# The Debian packages of one part of the work (scripts/install-deps names the
+# groups), only those that are missing: deps-program, deps-tests, ...
+deps-%:
+	@scripts/install-deps $*
+
+# Everything any target here needs.
 deps:
 	@scripts/install-deps
 
+# The program and the tests, installing nothing.
 build:
 	cmake --preset release -B $(BUILD)
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	cd demo && $(abspath $(BUILD))/tosstime
+# The program alone, without the test libraries, in a build of its own.
+run: deps-program
+	cmake --preset program -B $(PROGRAMBUILD)
+	cmake --build $(PROGRAMBUILD) -j$(JOBS)
+	cd demo && $(abspath $(PROGRAMBUILD))/tosstime
 
 test: deps test-unit test-plain test-package test-sanitize test-fuzz test-windows
 
-test-unit: deps build
+test-unit: deps-program deps-tests build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The program alone, with GoogleTest, libvterm and Google Benchmark hidden.
-test-plain: deps
+test-plain: deps-program
 	scripts/test-plain-build $(BUILD)-plain $(JOBS)
 
-# The Debian package: $(BUILD)/tosstime_<version>_<arch>.deb.
-package: build
-	rm -f $(BUILD)/tosstime_*.deb
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, built with the distribution's hardening flags:
+# $(PACKAGEBUILD)/tosstime_<version>_<arch>.deb.
+package: deps-program deps-package
+	cmake --preset package -B $(PACKAGEBUILD)
+	cmake --build $(PACKAGEBUILD) -j$(JOBS)
+	rm -f $(PACKAGEBUILD)/tosstime_*.deb
+	cd $(PACKAGEBUILD) && cpack -G DEB
 
-test-package: deps package
-	scripts/test-package $(BUILD)
+# The package's program is compared with the one `make run` builds.
+test-package: package
+	cmake --preset program -B $(PROGRAMBUILD)
+	cmake --build $(PROGRAMBUILD) -j$(JOBS)
+	scripts/test-package $(PACKAGEBUILD) $(PROGRAMBUILD)
 
-test-sanitize: deps
+test-sanitize: deps-program deps-tests
 	cmake --preset sanitize -B $(BUILD)-sanitize
 	cmake --build $(BUILD)-sanitize -j$(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j$(JOBS)
 
-test-fuzz: deps
+test-fuzz: deps-program deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTOSSTIME_WERROR=ON -DTOSSTIME_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j$(JOBS)
@@ -56,37 +80,45 @@ test-fuzz: deps
 # Every fuzz target and the whole-program driver for FUZZ_SECONDS each (600
 # unless given), on all cores; corpora grow in $(BUILD)-fuzz/corpus.
 .PHONY: fuzz-long
-fuzz-long:
+fuzz-long: deps-program deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTOSSTIME_WERROR=ON -DTOSSTIME_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j$(JOBS)
 	scripts/run-fuzz --long $(BUILD)-fuzz $(or $(FUZZ_SECONDS),600)
 
-# The Windows console program, cross-built with mingw-w64: build-windows/tosstime.exe,
-# a zip with it, the README and the demo directory, and its tests under Wine.
+# The Windows console program, cross-built with mingw-w64: $(WINBUILD)/tosstime.exe,
+# a zip with it, the README, the licence and the demo's own files, and its
+# tests under Wine.
 windows:
 	cmake --preset windows -B $(WINBUILD)
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime
 
 package-windows: windows
-	rm -rf $(WINBUILD)/package && mkdir -p $(WINBUILD)/package/tosstime
-	cp $(WINBUILD)/tosstime.exe README.md $(WINBUILD)/package/tosstime/
+	rm -rf $(WINBUILD)/package && mkdir -p $(WINBUILD)/package/tosstime/demo
+	cp $(WINBUILD)/tosstime.exe README.md LICENSE $(WINBUILD)/package/tosstime/
 	x86_64-w64-mingw32-strip $(WINBUILD)/package/tosstime/tosstime.exe
-	cp -r demo $(WINBUILD)/package/tosstime/demo
-	rm -f $(WINBUILD)/package/tosstime/demo/TOSSTIME.LOG
+	cp demo/TOSSTIME.CFG demo/WM.LOG $(WINBUILD)/package/tosstime/demo/
+	rm -f $(WINBUILD)/tosstime-windows.zip
 	cd $(WINBUILD)/package && cmake -E tar cf ../tosstime-windows.zip --format=zip tosstime
 	@echo "$(WINBUILD)/tosstime-windows.zip"
 
-test-windows: deps build windows
+test-windows: deps-program deps-tests deps-windows build windows
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime_tests
 	scripts/test-windows $(BUILD) $(WINBUILD)
 
 # The benchmarks are built in a directory of their own, with the program.
-bench:
+bench: deps-program deps-bench
 	cmake --preset bench -B $(BUILD)-bench
 	cmake --build $(BUILD)-bench -j$(JOBS)
 	for b in $(BUILD)-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
+# `make run` and `make test-unit` from a clean clone of the current commit on
+# a minimal Debian root made with debootstrap, as root and as a user without
+# sudo (needs root; takes minutes). Not part of `make test`.
+test-fresh:
+	scripts/test-fresh $(BUILD)-fresh
+
+# The build directories only: what the program wrote in demo/ is the user's.
+# A fresh root's mounts are never followed.
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-plain $(BUILD)-bench
-	rm -rf $(WINBUILD)
+	rm -rf --one-file-system $(BUILDS)

@@ -162,6 +162,17 @@ TEST_F(WindowsHost, DriveLettersAreTheRealDrives) {
 // page, and a host name with a character outside code page 437 cannot be
 // named at all, so it never stands in for one that can.
 TEST_F(WindowsHost, NamesAreCodePage437) {
+    // Under Wine a host name is a Unix name in the character set of the
+    // Unix locale Wine was started in, and only a UTF-8 one holds every name
+    // a Windows disk does (scripts/test-windows starts Wine so).
+    const HANDLE probe = CreateFileW(L"\u65e5.probe", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(probe, INVALID_HANDLE_VALUE)
+        << "the host cannot hold a name outside ASCII (error " << GetLastError()
+        << "); under Wine, start the tests in a UTF-8 locale such as LC_ALL=C.UTF-8";
+    CloseHandle(probe);
+    DeleteFileW(L"\u65e5.probe");
+
     tt::openOutput("CAF\x82.TXT", 2);
     tt::writeLine(2, "x");
     tt::closeChannel(2);

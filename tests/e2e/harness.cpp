@@ -283,9 +283,13 @@ TempDir makeTempDir() {
 TempDir makeDemoCopy() {
     TempDir dir = makeTempDir();
     const std::filesystem::path demo = std::filesystem::path(TOSSTIME_SOURCE_DIR) / "demo";
-    std::error_code error;
-    std::filesystem::copy(demo, dir.path, std::filesystem::copy_options::recursive, error);
-    if (error) ADD_FAILURE() << "copying " << demo << ": " << error.message();
+    // The demo's own files only: a run of the program in demo/ leaves its
+    // TOSSTIME.LOG there, which is the user's and no part of a test.
+    for (const char* name : {"TOSSTIME.CFG", "WM.LOG"}) {
+        std::error_code error;
+        std::filesystem::copy_file(demo / name, std::filesystem::path(dir.path) / name, error);
+        if (error) ADD_FAILURE() << "copying " << demo / name << ": " << error.message();
+    }
     return dir;
 }
 
