@@ -198,14 +198,16 @@ struct AppendCase {
 TEST_F(FileChannels, AppendWritesOverTheEndMarkOfTheLastBytes) {
     const std::string a98 = std::string(98, 'a') + "\r\n";
     std::string eofAt100 = a98 + "\x1A" + std::string(197, 'b') + "\r\n";
-    std::string twoMarks = a98 + std::string(80, 'a') + "\r\n\x1A" + "cc\x1A" + std::string(14, 'b');
+    std::string twoMarks =
+        a98 + std::string(80, 'a') + "\r\n\x1A" + "cc\x1A" + std::string(14, 'b');
     const AppendCase cases[] = {
         {"end mark at the end", "X\r\n\x1A", "X\r\nY\r\n"},
         {"no end mark", "X\r\n", "X\r\nY\r\n"},
         {"missing file", std::nullopt, "Y\r\n"},
         {"empty file", "", "Y\r\n"},
         {"end mark outside the last 128 bytes", eofAt100, eofAt100 + "Y\r\n"},
-        {"end mark inside, bytes after it stay", a98 + std::string(48, 'a') + "\r\n\x1A" + std::string(49, 'b'),
+        {"end mark inside, bytes after it stay",
+         a98 + std::string(48, 'a') + "\r\n\x1A" + std::string(49, 'b'),
          a98 + std::string(48, 'a') + "\r\nY\r\n" + std::string(47, 'b')},
         {"first of two end marks", twoMarks,
          a98 + std::string(80, 'a') + "\r\nY\r\n\x1A" + std::string(14, 'b')},

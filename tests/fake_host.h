@@ -17,7 +17,7 @@ struct HostFault {
     std::optional<HostCall> call;  // nothing: the n-th host call of any kind
     int nth = 1;                   // counted from 1 since the faults were set
     HostStatus status = HostStatus::DeviceError;
-    bool forGood = false;          // also every later call of that kind
+    bool forGood = false;  // also every later call of that kind
     // A write that takes only this many bytes and reports no error: the
     // status above is then not used.
     std::optional<std::size_t> taken;

@@ -85,7 +85,8 @@ class Saves : public AnalysisTest {
             try {
                 tt::runWithEndings([&] {
                     try {
-                        tt::runStep(tt::Step::OpenResults, [] { tt::openAppend("TOSSTIME.LOG", 2); });
+                        tt::runStep(tt::Step::OpenResults,
+                                    [] { tt::openAppend("TOSSTIME.LOG", 2); });
                         tt::runMode = tt::RunMode::SavingResults;
                         if (filler > 0) {
                             tt::runStep(tt::Step::ReportFileLine,
@@ -166,15 +167,18 @@ std::vector<Failing> failuresAtTheWriteOut(std::size_t filler) {
     return {
         {"device error once", {once(HostCall::Write, HostStatus::DeviceError)}, Kept::Everything},
         {"not ready twice",
-         {once(HostCall::Write, HostStatus::NotReady), once(HostCall::Write, HostStatus::NotReady, 2)},
+         {once(HostCall::Write, HostStatus::NotReady),
+          once(HostCall::Write, HostStatus::NotReady, 2)},
          Kept::Everything},
         {"locked once", {once(HostCall::Write, HostStatus::Locked)}, Kept::Everything},
         {"disk full after the filler line", {shortWrite(filler + 2)}, Kept::Filler},
         {"disk full a byte short of the filler line", {shortWrite(filler + 1)}, Kept::Nothing},
         {"disk full, nothing taken", {once(HostCall::Write, HostStatus::DiskFull)}, Kept::Nothing},
-        {"access refused for good", {forGood(HostCall::Write, HostStatus::AccessDenied)},
+        {"access refused for good",
+         {forGood(HostCall::Write, HostStatus::AccessDenied)},
          Kept::Nothing},
-        {"device error for good", {forGood(HostCall::Write, HostStatus::DeviceError)},
+        {"device error for good",
+         {forGood(HostCall::Write, HostStatus::DeviceError)},
          Kept::Nothing},
     };
 }
@@ -189,7 +193,8 @@ TEST_F(Saves, EveryStepOfAReportLeavesOldContentThenWholeReports) {
     // the buffer, so its write call is the one that writes the buffer out.
     const char* lineNames[] = {"line 1", "line 2", "line 3", "line 4", "line 5", "line 6"};
     for (int line = 1; line <= 6; ++line) {
-        steps.push_back({lineNames[line - 1], tt::channelBufferSize - 1 - lineEnd(firstReport, line)});
+        steps.push_back(
+            {lineNames[line - 1], tt::channelBufferSize - 1 - lineEnd(firstReport, line)});
     }
     steps.push_back({"the close", 10});  // all in the buffer until the close writes it out
     for (const Where& step : steps) {
@@ -218,7 +223,8 @@ TEST_F(Saves, AFailedHostCloseKeepsWhatWasWrittenAndIsNotPassedOver) {
     for (const auto& [name, fault] : cases) {
         SCOPED_TRACE(name);
         writeFile("TOSSTIME.LOG", earlier);
-        EXPECT_EQ(saveResults(10, 1, {fault}), earlier + std::string(10, 'x') + "\r\n" + firstReport);
+        EXPECT_EQ(saveResults(10, 1, {fault}),
+                  earlier + std::string(10, 'x') + "\r\n" + firstReport);
         EXPECT_FALSE(tt::channelOpen(2));
     }
     // The channel itself: the close fails and keeps failing.
@@ -261,11 +267,13 @@ TEST_F(Saves, AFullDiskKeepsTheReportsThatLieWholeInTheFile) {
 TEST_F(Saves, AfterAFullDiskTheNextSaveStartsOnALineOfItsOwn) {
     writeFile("TOSSTIME.LOG", earlier);
     // The buffer is written out in the second report's fourth line.
-    const std::size_t filler = tt::channelBufferSize - 1 - firstReport.size() - lineEnd(secondReport, 4);
+    const std::size_t filler =
+        tt::channelBufferSize - 1 - firstReport.size() - lineEnd(secondReport, 4);
     const std::string fillerLine = std::string(filler, 'x') + "\r\n";
     EXPECT_EQ(saveResults(filler, 2, {shortWrite(fillerLine.size() + firstReport.size() + 40)}),
               earlier + fillerLine + firstReport);
-    EXPECT_EQ(saveResults(0, 2, {}), earlier + fillerLine + firstReport + firstReport + secondReport);
+    EXPECT_EQ(saveResults(0, 2, {}),
+              earlier + fillerLine + firstReport + firstReport + secondReport);
 }
 
 // Old data that end inside a line (a crash mid-write, an edit by hand): the
@@ -305,9 +313,9 @@ TEST_F(Saves, AReportTakenBackPutsBackTheOldTail) {
         // A short line kept whole before the report: the old bytes behind it
         // stay as they were.
         writeFile("TOSSTIME.LOG", old);
-        EXPECT_EQ(saveResults(1, 1, {fault}),
-                  std::string(name) == "part of the buffer taken" ? "X\r\nx\r\n" + old.substr(6)
-                                                                  : old);
+        EXPECT_EQ(saveResults(1, 1, {fault}), std::string(name) == "part of the buffer taken"
+                                                  ? "X\r\nx\r\n" + old.substr(6)
+                                                  : old);
     }
     writeFile("TOSSTIME.LOG", old);
     EXPECT_EQ(saveResults(0, 1, {}), "X\r\n" + firstReport);
@@ -345,7 +353,8 @@ TEST_F(Saves, AWriteCallThatRunsAgainWritesItsBytesOnce) {
                 tt::writeLine(2, "end");
             }
             tt::closeChannel(2);
-            EXPECT_EQ(readFile("TOSSTIME.LOG"), earlier + std::string(c.before, '.') + text + "end\r\n");
+            EXPECT_EQ(readFile("TOSSTIME.LOG"),
+                      earlier + std::string(c.before, '.') + text + "end\r\n");
         }
     }
 }
@@ -445,18 +454,20 @@ TEST_F(ConfigSaves, AFailedSaveLeavesTheOldFileByteForByte) {
         const std::pair<const char*, std::vector<HostFault>> failures[] = {
             {"device error once", {once(step.call, HostStatus::DeviceError, step.nth)}},
             {"disk full", {once(step.call, HostStatus::DiskFull, step.nth)}},
-            {"access refused for good", {HostFault{step.call, step.nth, HostStatus::AccessDenied, true, {}}}},
+            {"access refused for good",
+             {HostFault{step.call, step.nth, HostStatus::AccessDenied, true, {}}}},
         };
         for (const auto& [name, faults] : failures) {
             SCOPED_TRACE(std::string(step.name) + ", " + name);
             writeFile("TOSSTIME.CFG", oldConfig);
 #ifndef _WIN32
-            fs::permissions("TOSSTIME.CFG", fs::perms::owner_read | fs::perms::owner_write |
-                                                fs::perms::group_read);
+            fs::permissions("TOSSTIME.CFG",
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
             bool goesAway = std::string(name) == "device error once";
             bool heldClose = step.call == HostCall::Close && step.nth == 2;
-            std::string expected = (goesAway && step.newWhenOnce) || heldClose ? newConfig : oldConfig;
+            std::string expected =
+                (goesAway && step.newWhenOnce) || heldClose ? newConfig : oldConfig;
             EXPECT_EQ(saveRevised(faults), expected);
             EXPECT_EQ(names(), std::set<std::string>{"TOSSTIME.CFG"});
 #ifndef _WIN32
@@ -499,8 +510,8 @@ TEST_F(ConfigSaves, ASaveBrokenOffHalfwayLeavesTheOldFile) {
 TEST_F(ConfigSaves, ALinkedFileIsReplacedThroughTheLink) {
     fs::create_directory("REAL");
     writeFile("REAL/CONFIG.TXT", oldConfig);
-    fs::permissions("REAL/CONFIG.TXT", fs::perms::owner_read | fs::perms::owner_write |
-                                           fs::perms::others_read);
+    fs::permissions("REAL/CONFIG.TXT",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     fs::create_symlink("REAL/CONFIG.TXT", "TOSSTIME.CFG");
     for (bool fails : {true, false}) {
         SCOPED_TRACE(fails);

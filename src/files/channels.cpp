@@ -45,19 +45,19 @@ struct FileChannel {
     unsigned char buffer[channelBufferSize];
 
     // Writing. Positions are offsets in the file.
-    std::int64_t bufferAt = 0;        // where buffer[0] goes
-    bool positionKnown = true;        // the host's write position is bufferAt
-    std::int64_t changedTo = 0;       // from here on the file holds what it held at opening
-    std::int64_t wholeAt = -1;        // where the unfinished whole began; -1 outside one
-    std::int64_t lastWholeInFile = 0;  // end of the last whole lying entirely in the file
+    std::int64_t bufferAt = 0;            // where buffer[0] goes
+    bool positionKnown = true;            // the host's write position is bufferAt
+    std::int64_t changedTo = 0;           // from here on the file holds what it held at opening
+    std::int64_t wholeAt = -1;            // where the unfinished whole began; -1 outside one
+    std::int64_t lastWholeInFile = 0;     // end of the last whole lying entirely in the file
     std::vector<std::int64_t> wholeEnds;  // ends of wholes not yet entirely in the file
-    bool lost = false;                // the file was closed with an error: its fate is unknown
+    bool lost = false;                    // the file was closed with an error: its fate is unknown
     FailureCode lostCode = FailureCode::DeviceIOError;
 
     // Appending: what the file held at opening, from where appending began.
     std::int64_t appendAt = 0;
     std::int64_t oldLength = 0;
-    std::string oldTail;       // the old bytes from appendAt to oldLength (at most 128)
+    std::string oldTail;         // the old bytes from appendAt to oldLength (at most 128)
     bool oldEndsInLine = false;  // the old data before appendAt end inside a line
 
     // Output to a plain file: the new file, and the old one held meanwhile.
@@ -266,7 +266,8 @@ void writeOut(FileChannel& ch, const unsigned char* data, std::size_t size) {
     }
     ch.positionKnown = false;
     if (status == HostStatus::Ok || status == HostStatus::DiskFull) {
-        std::int64_t valid = ch.bufferAt + (status == HostStatus::Ok ? static_cast<std::int64_t>(written) : 0);
+        std::int64_t valid =
+            ch.bufferAt + (status == HostStatus::Ok ? static_cast<std::int64_t>(written) : 0);
         giveUpChannel(ch, valid);
         raise(FailureCode::DiskFull);
     }
@@ -660,8 +661,9 @@ HostStatus findOldEnd(HostFile file, OldEnd& end) {
     auto scanFrom = static_cast<std::size_t>(start - from);
     if (got < scanFrom) scanFrom = got;  // the file shrank meanwhile
     const void* eof = std::memchr(bytes + scanFrom, eofByte, got - scanFrom);
-    std::size_t at = eof == nullptr ? got : static_cast<std::size_t>(
-                                                static_cast<const unsigned char*>(eof) - bytes);
+    std::size_t at = eof == nullptr
+                         ? got
+                         : static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - bytes);
     end.position = from + static_cast<std::int64_t>(at);
     end.length = from + static_cast<std::int64_t>(got);
     end.tail.assign(reinterpret_cast<const char*>(bytes + at), got - at);

@@ -42,8 +42,8 @@ enum class HostOpen {
 
 // The host calls, by kind, as a test's fault hook sees them.
 enum class HostCall : std::uint8_t {
-    Open,     // hostOpen and hostOpenBeside
-    Read,     // hostRead and hostReadAt
+    Open,  // hostOpen and hostOpenBeside
+    Read,  // hostRead and hostReadAt
     Write,
     Truncate,
     Seek,

@@ -294,8 +294,8 @@ HostStatus hostReplace(const std::string& newPath, const std::string& target, Ho
     // The rename itself reaches the disk with its directory; where the
     // directory cannot be synced the rename stands all the same.
     std::size_t slash = target.rfind('/');
-    std::string directory = slash == 0 || slash == std::string::npos ? std::string("/")
-                                                                      : target.substr(0, slash);
+    std::string directory =
+        slash == 0 || slash == std::string::npos ? std::string("/") : target.substr(0, slash);
     int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -324,8 +324,8 @@ HostStatus hostReplace(const std::string& newPath, const std::string& target, Ho
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return statusOf(error);
     // The old file is gone: the new one moves into its place.
-    if (MoveFileExW(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+        0) {
         return HostStatus::Ok;
     }
     return lastStatus();
