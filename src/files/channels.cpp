@@ -164,14 +164,15 @@ void forgetChannel(FileChannel& ch) {
 }
 
 // A new file that is not to take the old one's place: it goes, and so does
-// a target that was made only to be held. Nothing is raised.
+// a target that was made only to be held, once it is no longer held (a
+// system may not remove a file that is open). Nothing is raised.
 void dropNewFile(FileChannel& ch) {
     if (ch.file != noHostFile) hostClose(ch.file);
     ch.file = noHostFile;
     if (!ch.newPath.empty()) hostRemove(ch.newPath);
-    if (ch.createdTarget) hostRemove(ch.targetPath);
     if (ch.held != noHostFile) hostClose(ch.held);
     ch.held = noHostFile;
+    if (ch.createdTarget) hostRemove(ch.targetPath);
 }
 
 // --- writing ---------------------------------------------------------------
