@@ -278,6 +278,7 @@ void writeOut(FileChannel& ch, const unsigned char* data, std::size_t size) {
 void appendBytes(FileChannel& ch, std::string_view text) {
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t size = text.size();
+    if (size == 0) return;  // an empty view may have no data at all
     std::size_t room = channelBufferSize - ch.fill;
     if (size < room) {
         std::memcpy(ch.buffer + ch.fill, data, size);
@@ -307,7 +308,8 @@ void writePieces(FileChannel& ch, std::string_view text, std::string_view end) {
     const std::uint16_t fill = ch.fill;
     // Old data that ends inside a line (a crash mid-write, a file edited by
     // hand) gets its line ended first, as part of what is written now.
-    const bool endOldLine = ch.oldEndsInLine && callAt == ch.appendAt;
+    const bool endOldLine = ch.oldEndsInLine && callAt == ch.appendAt &&
+                            (!text.empty() || !end.empty());
     try {
         if (endOldLine) appendBytes(ch, "\r\n");
         appendBytes(ch, text);
