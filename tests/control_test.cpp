@@ -173,15 +173,49 @@ TEST_F(Control, FailuresThatStayGetTheEndingOfTheirStep) {
         EXPECT_TRUE(keyboard.keys.empty());  // the Enter was waited for
         EXPECT_FALSE(tt::trapActive());
     }
+}
 
-    // The close of TOSSTIME.LOG: the message once, then the close again.
-    tt::resetConsole();
-    installTestBackend();
-    typeBytes("\r");
-    Flaky close{tt::FailureCode::DiskFull, 1};
-    tt::runStep(tt::Step::CloseChannels, [&] { close(); });
-    EXPECT_EQ(close.calls, 2);
-    EXPECT_EQ(rowText(1), padded("Disk full: the results could not all be saved to TOSSTIME.LOG."));
+// The close of TOSSTIME.LOG that cannot complete, after the tries of a
+// failure that can go away: the message, the Enter, and the close again,
+// which finds nothing left open. Only a close that fails even then gets the
+// failure report.
+TEST_F(Control, CloseThatCannotCompleteIsToldThenGivenUp) {
+    struct Case {
+        tt::FailureCode code;
+        int failures;
+        int expectedCalls;
+        int expectedStatus;   // -1: the close ended
+        const char* message;  // row 1 afterwards; nullptr: nothing told
+    } cases[] = {
+        {tt::FailureCode::DiskFull, 1, 2, -1,
+         "Disk full: the results could not all be saved to TOSSTIME.LOG."},
+        {tt::FailureCode::DeviceIOError, 5, 6, -1,
+         "Device I/O error: the results could not all be saved to TOSSTIME.LOG."},
+        {tt::FailureCode::DeviceIOError, 4, 5, -1, nullptr},  // it went away
+        {tt::FailureCode::DiskFull, 1000, 2, 255,
+         "Disk full: the results could not all be saved to TOSSTIME.LOG."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.code)) + " x" + std::to_string(c.failures));
+        tt::resetConsole();
+        installTestBackend();
+        typeBytes("\r");
+        Flaky close{c.code, c.failures};
+        int status = -1;
+        try {
+            tt::runWithEndings([&] { tt::runStep(tt::Step::CloseChannels, [&] { close(); }); });
+        } catch (const tt::ProgramEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(close.calls, c.expectedCalls);
+        EXPECT_EQ(status, c.expectedStatus);
+        EXPECT_EQ(rowText(1), padded(c.message == nullptr ? "" : c.message));
+        // The Enter was waited for only after a message (the waits between
+        // tries move typed keys ahead).
+        const bool enterLeft = !keyboard.keys.empty() || !console.typeAhead.empty();
+        EXPECT_EQ(enterLeft, c.message == nullptr);
+        EXPECT_FALSE(tt::trapActive());
+    }
 }
 
 TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
@@ -237,6 +271,91 @@ TEST_F(Control, InterruptSignalBreaksAtTheNextStep) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(rowText(1), padded("*Break*"));
+}
+
+// A run from a script: a failure that stays is one line on standard error
+// and status 1, never a dialog or a wait for Enter; the tries of a failure
+// that can go away are still spaced out.
+TEST_F(Control, ScriptFailuresAreOneLineOnStandardError) {
+    struct Case {
+        tt::Step step;
+        tt::FailureCode code;
+        int failures;
+        int expectedCalls;
+        int expectedStatus;  // -1: the step succeeded
+        const char* error;   // the whole of standard error
+    } cases[] = {
+        {tt::Step::ConfigOpen, tt::FailureCode::FileNotFound, 1000, 1, 1,
+         "tosstime: File not found: TOSSTIME.CFG cannot be read.\n"},
+        {tt::Step::ConfigReadLog, tt::FailureCode::InputPastEnd, 1000, 1, 1,
+         "tosstime: Input past end of file: TOSSTIME.CFG cannot be read.\n"},
+        {tt::Step::LogOpen, tt::FailureCode::FileNotFound, 1000, 1, 1,
+         "tosstime: File not found: the Wildmail log file W?.LOG cannot be read.\n"},
+        {tt::Step::OpenResults, tt::FailureCode::PermissionDenied, 1000, 5, 1,
+         "tosstime: Permission denied: TOSSTIME.LOG cannot be opened for appending.\n"},
+        {tt::Step::OpenResults, tt::FailureCode::PermissionDenied, 2, 3, -1, ""},
+        {tt::Step::ReportFileLine, tt::FailureCode::DiskFull, 1000, 1, 1,
+         "tosstime: Disk full: the results could not all be saved to TOSSTIME.LOG.\n"},
+        {tt::Step::CloseChannels, tt::FailureCode::DeviceIOError, 1000, 5, 1,
+         "tosstime: Device I/O error: the results could not all be saved to TOSSTIME.LOG.\n"},
+        {tt::Step::ReportCompute, tt::FailureCode::DivisionByZero, 1000, 1, 1,
+         "tosstime: Division by zero in line 0 of module TOSSTIME at address 0004:0004\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        tt::resetConsole();
+        installTestBackend();
+        tt::installTrap(tt::TrapUse::Script);
+        // A control byte read from the configuration never reaches the
+        // terminal that shows standard error.
+        tt::config = {"C:\\WC30\\WM\\", "W\x1b.LOG"};
+        typeBytes("\r");
+        Flaky step{c.code, c.failures};
+        int status = -1;
+        ::testing::internal::CaptureStderr();
+        try {
+            tt::runWithEndings([&] { tt::runStep(c.step, [&] { step(); }); });
+        } catch (const tt::ProgramEnd& end) {
+            status = end.status;
+        }
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        tt::installTrap();
+        EXPECT_EQ(step.calls, c.expectedCalls);
+        EXPECT_EQ(status, c.expectedStatus);
+        EXPECT_EQ(error, c.error);
+        // Nothing was asked: the Enter is still there (typed ahead by a wait).
+        EXPECT_EQ(keyboard.keys.size() + console.typeAhead.size(), 1u);
+        EXPECT_EQ(rowText(1), padded(""));
+        EXPECT_EQ(keyboard.sleptMicroseconds > 0, c.expectedCalls > 1);
+        EXPECT_FALSE(tt::trapActive());
+    }
+}
+
+// An end signal's status is 128 and its number; a terminal that went away
+// without one ends as a hang-up.
+TEST_F(Control, EndSignalStatusIsItsNumber) {
+    struct Case {
+        int signalNumber;
+        int status;
+    } cases[] = {{15, 143}, {3, 131}, {1, 129}, {0, 129}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signalNumber);
+        tt::endSignal = c.signalNumber;
+        int status = -1;
+        try {
+            tt::runWithEndings([] { throw tt::EndSignal{}; });
+        } catch (const tt::ProgramEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(status, c.status);
+    }
+    tt::endSignal = 0;
+}
+
+TEST_F(Control, TextsForStandardErrorShowControlBytesAsQuestionMarks) {
+    EXPECT_EQ(tt::shownText("\x1b]0;x\a"), "?]0;x?");
+    EXPECT_EQ(tt::shownText(std::string("a\0b\x7f\x1f ~", 7)), "a?b?? ~");
+    EXPECT_EQ(tt::shownText("caf\xc3\xa9 \x82"), "caf\xc3\xa9 \x82");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ struct ProgramEnd {
 // headless input ended: control writes "*Break*" and ends it.
 struct OperatorBreak {};
 
-// SIGTERM, SIGHUP or a terminal that went away: control ends the program
-// without a word.
+// SIGTERM, SIGHUP, SIGQUIT or a terminal that went away: control ends the
+// program without a word.
 struct EndSignal {};
 
 }  // namespace tt

@@ -59,6 +59,7 @@ enum class InputByte {
     Byte,     // `byte` holds it
     Nothing,  // none within the wait, or a signal cut the wait short
     Ended,    // standard input is at its end
+    HungUp,   // standard input was a terminal, and it has gone away
 };
 InputByte readInputByte(unsigned char& byte, int waitMilliseconds);
 
@@ -69,8 +70,14 @@ InputByte readInputByte(unsigned char& byte, int waitMilliseconds);
 // or a key or pauses, and key waits and pauses take place.
 void openHeadless(bool utf8, bool showScreens);
 
+// Installs the headless backend for a run that shows nothing: standard
+// input is never read (a wait for a key ends at once as at the end of the
+// input, a poll finds nothing) and nothing goes to standard output.
+void openSilent();
+
 // Writes the last screen to standard output as text (with `showScreens`
-// only when the operator has not seen it yet).
-void closeHeadless();
+// only when the operator has not seen it yet; silent, nothing). Returns 0,
+// or the error number of the first write to standard output that failed.
+int closeHeadless();
 
 }  // namespace tt

@@ -3,8 +3,10 @@
 // standard output as text at the end. When an operator is at a terminal that
 // cannot show the full screen, the screen is also shown as text whenever the
 // program holds it for them: at every wait for an answer or a key, and at
-// every pause. Only the byte source belongs to the platform.
+// every pause. A run from a script that wants no screen at all reads nothing
+// and writes nothing. Only the byte source belongs to the platform.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +20,10 @@ namespace {
 struct HeadlessState {
     bool utf8 = false;         // glyphs go out as UTF-8; otherwise the ASCII stand-ins
     bool showScreens = false;  // an operator watches: screens are shown while the program runs
+    bool silent = false;       // a script's run: no input read, no screen written
     bool inputEnded = false;
+    bool hungUp = false;  // the input ended because its terminal went away
+    int outputError = 0;  // the error number of the first write to standard output that failed
     bool lastWasCarriageReturn = false;
     // What the operator was last shown (showScreens only).
     Cell shown[screenRows][screenColumns] = {};
@@ -83,9 +88,15 @@ bool cellsShown() {
     return std::memcmp(headless.shown, console.cells, sizeof headless.shown) == 0;
 }
 
+// A write that fails is remembered, for the end of the program to report;
+// the program goes on, as nothing of its work depends on the screen text.
 void write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    if ((!written || !flushed) && headless.outputError == 0) {
+        headless.outputError = errno != 0 ? errno : EIO;
+    }
 }
 
 // Shows the screen to the operator unless they have it already. Waiting
@@ -121,7 +132,11 @@ bool readKeyHeadless(KeyPress& key, int waitMilliseconds) {
     const bool showFirst = headless.showScreens && waitMilliseconds != 0;
     for (;;) {
         if (headless.inputEnded) {
-            key = KeyPress{Key::EndOfInput, 0};
+            // A signal that came with the end of the input decides how the
+            // program ends: a closed terminal, or a kill and then a closed
+            // pipe, end as the signal says and not as a break.
+            const bool signalled = endSignal != 0 || headless.hungUp;
+            key = KeyPress{signalled ? Key::Terminate : Key::EndOfInput, 0};
             return true;
         }
         unsigned char byte = 0;
@@ -131,8 +146,9 @@ bool readKeyHeadless(KeyPress& key, int waitMilliseconds) {
             input = readInputByte(byte, waitMilliseconds);
         }
         if (input == InputByte::Nothing) return false;
-        if (input == InputByte::Ended) {
+        if (input == InputByte::Ended || input == InputByte::HungUp) {
             headless.inputEnded = true;
+            headless.hungUp = input == InputByte::HungUp;
             continue;
         }
         // The terminal's own echo of Enter ended the question's line.
@@ -155,6 +171,16 @@ void sleepShowingScreen(int microseconds) {
     sleepMicroseconds(microseconds);
 }
 
+// A script's run reads no keys: a poll finds none, and a wait is over at
+// once, as at the end of the input.
+bool readKeySilent(KeyPress& key, int waitMilliseconds) {
+    if (waitMilliseconds == 0) return false;
+    key = KeyPress{Key::EndOfInput, 0};
+    return true;
+}
+
+void bellSilent() {}
+
 }  // namespace
 
 void openHeadless(bool utf8, bool showScreens) {
@@ -165,7 +191,14 @@ void openHeadless(bool utf8, bool showScreens) {
                       showScreens ? sleepShowingScreen : sleepMicroseconds, showScreens};
 }
 
-void closeHeadless() {
+void openSilent() {
+    headless = HeadlessState{};
+    headless.silent = true;
+    backend = Backend{presentHeadless, readKeySilent, bellSilent, sleepMicroseconds, false};
+}
+
+int closeHeadless() {
+    if (headless.silent) return headless.outputError;
     std::string text;
     if (!headless.showScreens) {
         appendScreen(text);
@@ -177,6 +210,7 @@ void closeHeadless() {
     }
     headless.lineOpen = false;
     write(text);
+    return headless.outputError;
 }
 
 }  // namespace tt

@@ -1,5 +1,5 @@
 // The seam between the console model and the user's terminal. Each platform
-// has one file that defines these two (terminal_posix.cpp here): it picks a
+// has one file that defines these (terminal_posix.cpp here): it picks a
 // full-screen backend when standard input and output are a terminal it can
 // drive, and the headless backend (headless.cpp) otherwise.
 #pragma once
@@ -9,8 +9,20 @@ namespace tt {
 // Installs the backend and the signal handlers. Idempotent.
 void openTerminal();
 
+// For a run from a script that shows nothing at all: the signal handlers
+// and a backend that neither reads standard input nor writes standard
+// output. A wait for a key ends at once as the end of the input does.
+void openSilentTerminal();
+
+// Writes to a pipe whose reader has gone fail as other writes do (EPIPE)
+// instead of ending the program. openTerminal and openSilentTerminal do it
+// too.
+void ignoreBrokenPipe();
+
 // Restores the terminal's modes and cursor and leaves the last screen
 // visible; headless, writes the last screen to standard output as text.
-void closeTerminal();
+// Returns 0, or the error number of a write to standard output that failed
+// while the program ran or now.
+int closeTerminal();
 
 }  // namespace tt

@@ -5,6 +5,7 @@
 // full screen the program says why and shows its screens as text. Signals
 // only set the console's flags.
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <time.h>
@@ -29,7 +30,7 @@ enum class Mode { Closed, FullScreen, Headless };
 Mode mode = Mode::Closed;
 
 struct sigaction oldInt {
-}, oldTerm{}, oldHup{}, oldPipe{};
+}, oldTerm{}, oldHup{}, oldQuit{}, oldPipe{};
 
 void onBreakSignal(int) {
     breakSignal = 1;
@@ -50,6 +51,10 @@ void installSignalHandlers() {
     action.sa_handler = onEndSignal;
     sigaction(SIGTERM, &action, &oldTerm);
     sigaction(SIGHUP, &action, &oldHup);
+    // Ctrl-\ in the terminal's own line mode, or a kill -QUIT: an end like
+    // SIGTERM, with the files closed and the terminal given back, never a
+    // core dump that leaves both behind.
+    sigaction(SIGQUIT, &action, &oldQuit);
     action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &action, &oldPipe);
 }
@@ -58,7 +63,24 @@ void restoreSignalHandlers() {
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
     sigaction(SIGHUP, &oldHup, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGPIPE, &oldPipe, nullptr);
+}
+
+// A standard stream the program was started without gets /dev/null opened
+// for reading in its place. Otherwise the first file the program opens would
+// take its number, and the screen or a message meant for standard output or
+// error would land in TOSSTIME.LOG. Written to, the stand-in fails as the
+// closed stream would (EBADF), so the failure is still reported.
+void holdStandardStreams() {
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        const int standIn = open("/dev/null", O_RDONLY);
+        if (standIn >= 0 && standIn != stream) {
+            dup2(standIn, stream);
+            close(standIn);
+        }
+    }
 }
 
 // TERM as it may be shown: at most 40 bytes, and none that a terminal would
@@ -114,6 +136,7 @@ void openTerminal() {
     if (mode != Mode::Closed) return;
     std::setlocale(LC_ALL, "");
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    holdStandardStreams();
     // Installed before ncurses starts, so it keeps these handlers instead of
     // its own.
     installSignalHandlers();
@@ -132,15 +155,29 @@ void openTerminal() {
     openHeadless(utf8, atTerminal);
 }
 
-void closeTerminal() {
-    if (mode == Mode::Closed) return;
+void ignoreBrokenPipe() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void openSilentTerminal() {
+    if (mode != Mode::Closed) return;
+    holdStandardStreams();
+    installSignalHandlers();
+    mode = Mode::Headless;
+    openSilent();
+}
+
+int closeTerminal() {
+    if (mode == Mode::Closed) return 0;
+    int outputError = 0;
     if (mode == Mode::FullScreen) {
         closeFullScreen();
     } else {
-        closeHeadless();
+        outputError = closeHeadless();
     }
     restoreSignalHandlers();
     mode = Mode::Closed;
+    return outputError;
 }
 
 }  // namespace tt

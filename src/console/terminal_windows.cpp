@@ -114,16 +114,31 @@ void openTerminal() {
     openHeadless(utf8Wanted() && !toConsole, false);
 }
 
-void closeTerminal() {
-    if (mode == Mode::Closed) return;
+// A write to a closed pipe fails with an error on Windows; nothing to do.
+void ignoreBrokenPipe() {}
+
+void openSilentTerminal() {
+    if (mode != Mode::Closed) return;
+    if (wakeEvent == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (closedEvent == nullptr) closedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(closedEvent);
+    SetConsoleCtrlHandler(onControlEvent, TRUE);
+    mode = Mode::Headless;
+    openSilent();
+}
+
+int closeTerminal() {
+    if (mode == Mode::Closed) return 0;
+    int outputError = 0;
     if (mode == Mode::FullScreen) {
         closeFullScreen();
     } else {
-        closeHeadless();
+        outputError = closeHeadless();
     }
     SetEvent(closedEvent);
     SetConsoleCtrlHandler(onControlEvent, FALSE);
     mode = Mode::Closed;
+    return outputError;
 }
 
 }  // namespace tt

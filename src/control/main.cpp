@@ -1,8 +1,11 @@
 // The entry point: the terminal around the program, and the one place where
 // every end of the program arrives to close the files and give the terminal
 // back.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "base/failure.h"
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: tosstime [-h | --help | -V | --version]\n"
+    "Usage: tosstime [--append | -h | --help | -V | --version]\n"
     "\n"
     "Reports every tossing run in the log of the Wildmail mail tosser: when it\n"
     "started and stopped, how many messages it tossed and how many a minute, on\n"
@@ -30,40 +33,74 @@ constexpr std::string_view usage =
     "\n"
     "  cd /path/to/wildmail && printf '3\\r4\\r' | tosstime\n"
     "\n"
-    "analyses the log, appends the results to TOSSTIME.LOG and quits.\n"
+    "analyses the log, appends the results to TOSSTIME.LOG and quits. For scripts\n"
+    "and cron, --append does the same without any screen and tells the outcome:\n"
     "\n"
+    "  --append       analyse the log, append the results to TOSSTIME.LOG and\n"
+    "                 exit: nothing on standard output, status 0 only when every\n"
+    "                 report was saved, else one line on standard error and 1\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
     "The manual page tosstime(1) tells the rest.\n";
 
+constexpr int outputFailureStatus = 1;
+
+enum class Run { Menu, Append, Answered };
+
+void tellOutputError(int error) {
+    tt::tellOnStandardError(std::string("standard output: ") + std::strerror(error));
+}
+
+// An option's answer on standard output; 0, or 1 when it could not all be
+// written (the reason on standard error).
+int answer(std::string_view text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    if (written && flushed) return 0;
+    tellOutputError(errno != 0 ? errno : EIO);
+    return outputFailureStatus;
+}
+
 // The command line is read before the terminal is touched: an answered
-// option leaves the screen as it was. The first argument decides; -1 means
-// there is none and the program runs.
-int answerArguments(int argc, char** argv) {
-    if (argc < 2) return -1;
+// option leaves the screen as it was. The first argument decides.
+Run readArguments(int argc, char** argv, int& status) {
+    if (argc < 2) return Run::Menu;
     const std::string_view argument = argv[1];
+    if (argument == "--append") return Run::Append;
+    // A reader that went away is told as a failed write, not by a signal.
+    tt::ignoreBrokenPipe();
     if (argument == "-h" || argument == "--help") {
-        std::fwrite(usage.data(), 1, usage.size(), stdout);
-        return 0;
+        status = answer(usage);
+    } else if (argument == "-V" || argument == "--version") {
+        status = answer(std::string("tosstime ") + TOSSTIME_VERSION + "\n");
+    } else {
+        tt::tellOnStandardError("unknown argument '" + std::string(argument) +
+                                "'; try 'tosstime --help'");
+        status = 2;
     }
-    if (argument == "-V" || argument == "--version") {
-        std::printf("tosstime %s\n", TOSSTIME_VERSION);
-        return 0;
-    }
-    std::fprintf(stderr, "tosstime: unknown argument '%s'; try 'tosstime --help'\n", argv[1]);
-    return 2;
+    return Run::Answered;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int answered = answerArguments(argc, argv); answered >= 0) return answered;
-    tt::openTerminal();
     int status = 0;
+    const Run run = readArguments(argc, argv, status);
+    if (run == Run::Answered) return status;
+    if (run == Run::Append) {
+        tt::openSilentTerminal();
+    } else {
+        tt::openTerminal();
+    }
     try {
         try {
-            tt::startUp();
+            if (run == Run::Append) {
+                tt::appendResults();
+            } else {
+                tt::startUp();
+            }
         } catch (const tt::Failure& failure) {
             // A failure outside any step still ends with the report.
             tt::failureReport(failure.code, tt::Step::Console);
@@ -75,12 +112,25 @@ int main(int argc, char** argv) {
     }
     // A function-key line shown with Ctrl-T does not outlive the program.
     tt::hideKeyLine();
+    // Results that cannot be written out any more are given up whole: the
+    // file keeps the reports that were complete.
+    int lostCode = 0;
     try {
         tt::closeAll();
-    } catch (const tt::Failure&) {
-        // Buffered output that cannot be written any more is lost either way.
-        status = status == 0 ? 255 : status;
+    } catch (const tt::Failure& failure) {
+        tt::discardAll();
+        lostCode = static_cast<int>(failure.code);
     }
-    tt::closeTerminal();
+    const int outputError = tt::closeTerminal();
+    // Told once the terminal is given back, where the operator sees it.
+    if (lostCode != 0) {
+        tt::tellOnStandardError(std::string(tt::failureMessage(lostCode)) +
+                                ": the results could not all be saved to TOSSTIME.LOG.");
+        if (status == 0) status = outputFailureStatus;
+    }
+    if (outputError != 0) {
+        tellOutputError(outputError);
+        if (status == 0) status = outputFailureStatus;
+    }
     return status;
 }

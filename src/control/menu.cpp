@@ -31,6 +31,16 @@ double checkedAnswer(const std::string& answer) {
     return value;
 }
 
+// Item 3's analysis: TOSSTIME.LOG opened for appending, the scan with every
+// report saved, every channel closed.
+void saveResults() {
+    runStep(Step::OpenResults, [] { openAppend("TOSSTIME.LOG", 2); });
+    runMode = RunMode::SavingResults;
+    scanLog();
+    runMode = RunMode::Normal;
+    closeChannels();
+}
+
 void quit() {
     showBanner();
     setColor(14, 4);
@@ -51,11 +61,7 @@ void runItem(int item) {
             closeChannels();
             break;
         case 3:
-            runStep(Step::OpenResults, [] { openAppend("TOSSTIME.LOG", 2); });
-            runMode = RunMode::SavingResults;
-            scanLog();
-            runMode = RunMode::Normal;
-            closeChannels();
+            saveResults();
             break;
         default:
             quit();
@@ -98,6 +104,23 @@ void startUp() {
     });
     // Every way out of the program is a ProgramEnd.
     std::abort();
+}
+
+void appendResults() {
+    try {
+        installTrap(TrapUse::Script);
+        loadConfig();
+        menuChoice = 3;
+        saveResults();
+        endProgram(0);
+    } catch (const OperatorBreak&) {
+        interruptEnd();
+    } catch (const EndSignal&) {
+        signalEnd();
+    } catch (const ProgramEnd&) {
+        switchTrapOff();
+        throw;
+    }
 }
 
 }  // namespace tt

@@ -2,6 +2,9 @@
 // signal, and the key wait that lets the operator read the last screen.
 #include "control/program.h"
 
+#include <cstdio>
+#include <string>
+
 #include "base/state.h"
 #include "console/console.h"
 #include "control/trap.h"
@@ -9,6 +12,12 @@
 namespace tt {
 
 namespace {
+
+// The hang-up signal's number, the same on every platform's exit status: a
+// terminal or console window that went away without a signal ends as a
+// hang-up does.
+constexpr int hangUpNumber = 1;
+constexpr int interruptNumber = 2;
 
 // "*Break*" stands exactly at the cursor: written glyph by glyph, so it is
 // not moved to the next row when the rest of the row is too short for it.
@@ -32,7 +41,27 @@ void operatorBreak() {
 }
 
 void signalEnd() {
-    endProgram(128 + static_cast<int>(endSignal));
+    const int number = endSignal != 0 ? static_cast<int>(endSignal) : hangUpNumber;
+    endProgram(128 + number);
+}
+
+void interruptEnd() {
+    endProgram(128 + interruptNumber);
+}
+
+std::string shownText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return shown;
+}
+
+void tellOnStandardError(std::string_view text) {
+    const std::string line = "tosstime: " + shownText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 void keyWait() {

@@ -7,6 +7,9 @@
 // that the steps below run under.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "base/ends.h"
 #include "control/trap.h"
 
@@ -20,9 +23,14 @@ namespace tt {
 // input the same, without the key wait.
 [[noreturn]] void operatorBreak();
 
-// The ending of an EndSignal (SIGTERM, SIGHUP or a terminal that went
-// away): channels closed, no text, status 128 + the signal.
+// The ending of an EndSignal (SIGTERM, SIGHUP, SIGQUIT or a terminal that
+// went away): channels closed, no text, status 128 + the signal, 129 for a
+// terminal gone without one.
 [[noreturn]] void signalEnd();
+
+// The ending of a break in a run that nobody answers (a script's): no text,
+// status 130, as the interrupt signal has on POSIX systems.
+[[noreturn]] void interruptEnd();
 
 // Runs `body` as the whole program runs: a break or an end signal raised
 // anywhere below gets its ending here, and the setup dialog's own end
@@ -40,6 +48,15 @@ void runWithEndings(Body&& body) {
         throw;
     }
 }
+
+// A text as it may go to a terminal beside the screen: every control byte
+// (below 20h, and 7Fh) as '?', so that nothing read from a file or the
+// command line can move the cursor or change a terminal's settings.
+std::string shownText(std::string_view text);
+
+// "tosstime: ", the text as shownText has it, and a line end on standard
+// error. Nothing is done when it cannot be written: there is nowhere else.
+void tellOnStandardError(std::string_view text);
 
 // After the failure report and the operator break: a line end, "Hit any key
 // to return to system", a short pause, one key, a line end. Only when the

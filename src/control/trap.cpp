@@ -1,7 +1,8 @@
 // The error trap. A failed step runs again only when its failure can go
 // away (a lock, a drive not ready, a device error), a few times with a short
 // pause; a failure that stays gets the ending of its case, and where none
-// applies the program ends with the failure report.
+// applies the program ends with the failure report. Run from a script, every
+// failure that stays ends the program with one line on standard error.
 #include "control/trap.h"
 
 #include <cstdio>
@@ -19,7 +20,8 @@ namespace tt {
 namespace {
 
 struct TrapState {
-    bool active = false;  // true while the trap handles a failure
+    bool active = false;          // true while the trap handles a failure
+    TrapUse use = TrapUse::Menu;  // how a failure that stays ends
 };
 
 TrapState trap;
@@ -27,25 +29,102 @@ TrapState trap;
 constexpr int maxTries = 5;      // tries of a step whose failure can go away
 constexpr int retryPause = 400;  // waitLoop count between two tries (~0.2 s)
 
+constexpr int scriptFailureStatus = 1;
+
 bool canGoAway(FailureCode code) {
     return code == FailureCode::PermissionDenied || code == FailureCode::DiskNotReady ||
            code == FailureCode::DeviceIOError;
+}
+
+// True at the first try that is not followed by another: the last of the
+// spaced-out tries, or the only one.
+bool givenUpNow(FailureCode code, int tries) {
+    return canGoAway(code) ? tries == maxTries : tries == 1;
 }
 
 void release() {
     trap.active = false;
 }
 
+// What the failure of a step means to the operator, after the failure's
+// message; empty where the failure report says it.
+std::string whatFailed(Step step) {
+    switch (step) {
+        case Step::ConfigOpen:
+        case Step::ConfigReadDir:
+        case Step::ConfigReadLog:
+        case Step::ConfigClose:
+            return "TOSSTIME.CFG cannot be read.";
+        case Step::LogOpen:
+        case Step::LogTest:
+        case Step::LogRead:
+            return "the Wildmail log file " + config.logName + " cannot be read.";
+        case Step::OpenResults:
+            return "TOSSTIME.LOG cannot be opened for appending.";
+        case Step::ReportFileLine:
+        case Step::CloseChannels:
+            return "the results could not all be saved to TOSSTIME.LOG.";
+        default:
+            return "";
+    }
+}
+
+std::string noticeLine(FailureCode code, Step step) {
+    return std::string(failureMessage(static_cast<int>(code))) + ": " + whatFailed(step);
+}
+
+// "<message> in line 0 of module TOSSTIME at address SSSS:NNNN".
+std::string reportLine(FailureCode code, Step step) {
+    auto location = static_cast<unsigned>(step);
+    char address[16];
+    std::snprintf(address, sizeof address, "%04X:%04X", location >> 8, location & 0xFFu);
+    return std::string(failureMessage(static_cast<int>(code))) +
+           " in line 0 of module TOSSTIME at address " + address;
+}
+
 // One line in the colours of the screen it appears on, with the failure's
-// message, then a wait for Enter.
-void notice(FailureCode code, const std::string& what, std::string_view prompt) {
+// message.
+void showNotice(const std::string& line) {
     if (console.column != 1) printLine("");
-    printLine(std::string(failureMessage(static_cast<int>(code))) + ": " + what);
+    printLine(line);
+}
+
+void notice(FailureCode code, const std::string& what, std::string_view prompt) {
+    showNotice(std::string(failureMessage(static_cast<int>(code))) + ": " + what);
+    inputLine(prompt);
+}
+
+// Results that cannot all reach TOSSTIME.LOG: the operator is told, and
+// what is still buffered is given up at once, so the file holds whole
+// reports only while the message waits for Enter and whatever ends the
+// program meanwhile.
+void resultsNotSaved(FailureCode code, Step step, std::string_view prompt) {
+    showNotice(noticeLine(code, step));
+    discardAll();
     inputLine(prompt);
 }
 
 bool savingConfig(Step step) {
     return step == Step::ConfigCreate || step == Step::ConfigWrite || step == Step::ConfigFinish;
+}
+
+// A run from a script: the one line, the results given up when they could
+// not all be saved, status 1.
+[[noreturn]] void scriptFailure(FailureCode code, Step step) {
+    const bool known = !whatFailed(step).empty();
+    tellOnStandardError(known ? noticeLine(code, step) : reportLine(code, step));
+    if (step == Step::ReportFileLine || step == Step::CloseChannels) discardAll();
+    release();
+    endProgram(scriptFailureStatus);
+}
+
+void scriptTrap(Step step, FailureCode code, int tries) {
+    if (canGoAway(code) && tries < maxTries) {
+        waitLoop(retryPause);
+        release();
+        return;
+    }
+    scriptFailure(code, step);
 }
 
 }  // namespace
@@ -58,13 +137,18 @@ void switchTrapOff() {
     release();
 }
 
-void installTrap() {
+void installTrap(TrapUse use) {
+    trap.use = use;
     stepHandlers = {errorTrap, checkBreak};
 }
 
 void errorTrap(Step step, FailureCode code, int tries) {
     if (trap.active) failureReport(code, step);
     trap.active = true;
+    if (trap.use == TrapUse::Script) {
+        scriptTrap(step, code, tries);
+        return;
+    }
 
     // A missing file: the configuration is written anew. A configuration
     // file without its second field counts as missing.
@@ -92,23 +176,24 @@ void errorTrap(Step step, FailureCode code, int tries) {
     switch (step) {
         case Step::LogOpen:
             release();
-            notice(code, "the Wildmail log file " + config.logName + " cannot be read.", back);
+            notice(code, whatFailed(step), back);
             throw BackToMenu{};
         case Step::OpenResults:
             release();
-            notice(code, "TOSSTIME.LOG cannot be opened for appending.", back);
+            notice(code, whatFailed(step), back);
             throw BackToMenu{};
         case Step::ReportFileLine:
             release();
-            notice(code, "the results could not all be saved to TOSSTIME.LOG.", back);
+            resultsNotSaved(code, step, back);
             throw BackToMenu{};
         case Step::CloseChannels:
             // The last results may reach the disk only when TOSSTIME.LOG is
-            // closed. A full disk closes the channel, so the close succeeds
-            // when it runs again; a close that fails twice is reported.
-            if (tries == 1) {
+            // closed. A close that cannot complete is reported, and then
+            // nothing is left open: the close runs again and succeeds. Only
+            // a close that fails even then gets the failure report.
+            if (givenUpNow(code, tries)) {
                 release();
-                notice(code, "the results could not all be saved to TOSSTIME.LOG.", back);
+                resultsNotSaved(code, step, back);
                 return;
             }
             break;
@@ -126,12 +211,9 @@ void errorTrap(Step step, FailureCode code, int tries) {
 }
 
 void failureReport(FailureCode code, Step step) {
-    auto location = static_cast<unsigned>(step);
-    char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", location >> 8, location & 0xFFu);
+    if (trap.use == TrapUse::Script) scriptFailure(code, step);
     printLine("");
-    printLine(std::string(failureMessage(static_cast<int>(code))) +
-              " in line 0 of module TOSSTIME at address " + address);
+    printLine(reportLine(code, step));
     keyWait();
     release();
     endProgram(255);

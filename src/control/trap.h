@@ -18,9 +18,15 @@ bool trapActive();
 // The end of the program switches the trap off, wherever it was.
 void switchTrapOff();
 
+// How a failure that stays ends. At the menu: the notice of its case, the
+// setup dialog for a missing file, or the failure report on the screen. In
+// a run from a script, where nobody answers: one line on standard error with
+// the failure's message and what it stopped, and exit status 1.
+enum class TrapUse { Menu, Script };
+
 // Puts the trap and the console's break check in place for every step, and
 // the break check between the blocks of a file being read.
-void installTrap();
+void installTrap(TrapUse use = TrapUse::Menu);
 
 // The failure report: a line end, "<message> in line 0 of module TOSSTIME at
 // address SSSS:NNNN", a line end, the key wait, exit status 255.

@@ -79,7 +79,7 @@ struct ArgumentCase {
     int status;
 };
 
-const std::string helpFragments[] = {"Usage: tosstime [-h | --help | -V | --version]",
+const std::string helpFragments[] = {"Usage: tosstime [--append | -h | --help | -V | --version]",
                                      "Wildmail directory", "TOSSTIME.CFG",
                                      "printf '3\\r4\\r' | tosstime", "tosstime(1)"};
 

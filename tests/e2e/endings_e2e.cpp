@@ -1,0 +1,186 @@
+// How the program ends when something outside it ends it: a signal while the
+// trap waits between two tries of a failed write, SIGQUIT, a terminal that
+// is closed, a signal that comes with the end of the input. Every such end
+// closes the files with whole reports only and gives the terminal back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "script_runner.h"
+
+namespace {
+
+using namespace tt::e2e;
+namespace fs = std::filesystem;
+
+const char* const menuPrompt = "Enter your selection (1-4)";
+
+const std::string& demoResults() {
+    static const std::string results = [] {
+        TempDir demo = makeDemoCopy();
+        const HeadlessResult run = runHeadless(demo.path, "3\r4\r");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return readFile(fs::path(demo.path) / "TOSSTIME.LOG");
+    }();
+    return results;
+}
+
+// The demo's results up to the end of one of its reports, or nothing.
+bool wholeDemoReports(const std::string& bytes) {
+    if (bytes.empty()) return true;
+    if (demoResults().compare(0, bytes.size(), bytes) != 0) return false;
+    return bytes.size() >= 4 && bytes.compare(bytes.size() - 4, 4, "\r\n\r\n") == 0;
+}
+
+std::string signalName(int signalNumber) {
+    return "signal " + std::to_string(signalNumber);
+}
+
+// The write-out of TOSSTIME.LOG's full buffer fails with a device error,
+// which can go away: the trap pauses before the next try, and the signal
+// comes in that pause.
+TEST(Endings, SignalWhileTheTrapWaitsLeavesWholeReports) {
+    if (!blockWritesCanFail()) GTEST_SKIP() << "no seccomp filter on this system";
+    struct Case {
+        std::vector<std::string> args;
+        const char* input;
+        int signalNumber;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, "3\r4\r", SIGTERM, 128 + SIGTERM},
+        {{}, "3\r4\r", SIGHUP, 128 + SIGHUP},
+        {{}, "3\r4\r", SIGQUIT, 128 + SIGQUIT},
+        {{}, "3\r4\r", SIGINT, 0},  // the operator break
+        {{"--append"}, "", SIGTERM, 128 + SIGTERM},
+        {{"--append"}, "", SIGINT, 128 + SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(signalName(c.signalNumber) + (c.args.empty() ? "" : " " + c.args[0]));
+        TempDir demo = makeDemoCopy();
+        ScriptOptions options;
+        options.workDir = demo.path;
+        options.args = c.args;
+        options.input = c.input;
+        options.blockWritesBeforeFailure = 1;
+        ScriptChild child = startScript(options);
+        ASSERT_TRUE(waitUntilPausing(child)) << "the write-out never failed";
+        kill(child.pid, c.signalNumber);
+        const HeadlessResult run = finishScript(child);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string saved = readFile(fs::path(demo.path) / "TOSSTIME.LOG");
+        EXPECT_TRUE(wholeDemoReports(saved)) << saved.size() << " bytes:\n" << saved;
+    }
+}
+
+// After the program the terminal's modes are as they were and the full
+// screen is left.
+void expectTerminalGivenBack(Terminal& t) {
+    const termios before = termiosBefore(t);
+    const termios after = termiosNow(t);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
+    EXPECT_FALSE(onAlternateScreen(t));
+    EXPECT_TRUE(cursor(t).visible);
+}
+
+Session startOn(const char* term) {
+    Options options;
+    options.term = term;
+    options.errorsApart = true;  // the text mode's warning stays off the screen
+    return startSession(makeDemoCopy(), options);
+}
+
+// SIGQUIT at the menu, on the full screen and in the text mode of a poor
+// terminal, where Ctrl-\ sends it.
+TEST(Endings, QuitSignalAtTheMenuEndsWith131) {
+    struct Case {
+        const char* term;
+        bool typed;  // Ctrl-\ typed, else sent with kill
+    };
+    for (const Case c : {Case{"xterm-256color", false}, Case{"dumb", false}, Case{"dumb", true}}) {
+        SCOPED_TRACE(std::string(c.term) + (c.typed ? ", typed" : ", sent"));
+        Session s = startOn(c.term);
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
+        waitQuiet(t, 100);
+        if (c.typed) {
+            send(t, "\x1c");
+        } else {
+            signalProgram(t, SIGQUIT);
+        }
+        EXPECT_EQ(waitExit(t), 128 + SIGQUIT);
+        expectTerminalGivenBack(t);
+    }
+}
+
+// A log that holds the demo's runs and then a terabyte of nothing: item 3
+// saves every report and then scans on until it is stopped.
+void makeEndlessLog(const fs::path& log) {
+    ASSERT_EQ(truncate(log.c_str(), off_t(1) << 40), 0);
+}
+
+TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
+    TempDir demo = makeDemoCopy();
+    const fs::path dir = demo.path;
+    makeEndlessLog(dir / "WM.LOG");
+    Session s = startSession(std::move(demo));
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
+    send(t, "3\r");
+    ASSERT_TRUE(waitForText(t, "Tossing rate", 10000)) << screenText(t);
+    signalProgram(t, SIGQUIT);
+    EXPECT_EQ(waitExit(t), 128 + SIGQUIT);
+    expectTerminalGivenBack(t);
+    EXPECT_EQ(readFile(dir / "TOSSTIME.LOG"), demoResults());
+}
+
+// Closing the terminal window: the hang-up's status whatever the mode.
+TEST(Endings, ClosedTerminalEndsWith129InEveryMode) {
+    for (const char* term : {"xterm-256color", "dumb"}) {
+        SCOPED_TRACE(term);
+        Session s = startOn(term);
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
+        waitQuiet(t, 100);
+        hangUp(t);
+        EXPECT_EQ(waitExit(t), 128 + SIGHUP);
+    }
+}
+
+// A signal and the end of the input at the same moment: the signal decides,
+// the end of the input is no break. The program is stopped while both
+// arrive, so they are there together when it goes on.
+TEST(Endings, SignalWithTheEndOfInputEndsAsTheSignal) {
+    for (int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalName(signalNumber));
+        TempDir demo = makeDemoCopy();
+        ScriptOptions options;
+        options.workDir = demo.path;
+        options.inputKeptOpen = true;
+        ScriptChild child = startScript(options);
+        ASSERT_TRUE(waitUntilReadingInput(child)) << "the menu's question never came";
+        kill(child.pid, SIGSTOP);
+        int waitStatus = 0;
+        ASSERT_EQ(waitpid(child.pid, &waitStatus, WUNTRACED), child.pid);
+        ASSERT_TRUE(WIFSTOPPED(waitStatus));
+        kill(child.pid, signalNumber);
+        closeInput(child);
+        kill(child.pid, SIGCONT);
+        const HeadlessResult run = finishScript(child);
+        EXPECT_EQ(run.status, 128 + signalNumber) << run.out;
+        EXPECT_EQ(run.out.find("*Break*"), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace
