@@ -308,8 +308,8 @@ void writePieces(FileChannel& ch, std::string_view text, std::string_view end) {
     const std::uint16_t fill = ch.fill;
     // Old data that ends inside a line (a crash mid-write, a file edited by
     // hand) gets its line ended first, as part of what is written now.
-    const bool endOldLine = ch.oldEndsInLine && callAt == ch.appendAt &&
-                            (!text.empty() || !end.empty());
+    const bool endOldLine =
+        ch.oldEndsInLine && callAt == ch.appendAt && (!text.empty() || !end.empty());
     try {
         if (endOldLine) appendBytes(ch, "\r\n");
         appendBytes(ch, text);
