@@ -128,20 +128,41 @@ void makeEndlessLog(const fs::path& log) {
     ASSERT_EQ(truncate(log.c_str(), off_t(1) << 40), 0);
 }
 
+// Waits until the write-outs of TOSSTIME.LOG have reached `size` bytes.
+bool resultsReach(const fs::path& results, std::uintmax_t size, Terminal& t) {
+    for (int waited = 0; waited < 10000; waited += 20) {
+        std::error_code error;
+        if (fs::file_size(results, error) >= size && !error) return true;
+        pump(t, 20);
+    }
+    return false;
+}
+
+// SIGQUIT while item 3 scans on past the demo's runs, on the full screen and
+// in the text mode: every report of the demo is saved, whole.
 TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
-    TempDir demo = makeDemoCopy();
-    const fs::path dir = demo.path;
-    makeEndlessLog(dir / "WM.LOG");
-    Session s = startSession(std::move(demo));
-    ASSERT_TRUE(s.terminal);
-    Terminal& t = *s.terminal;
-    ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
-    send(t, "3\r");
-    ASSERT_TRUE(waitForText(t, "Tossing rate", 10000)) << screenText(t);
-    signalProgram(t, SIGQUIT);
-    EXPECT_EQ(waitExit(t), 128 + SIGQUIT);
-    expectTerminalGivenBack(t);
-    EXPECT_EQ(readFile(dir / "TOSSTIME.LOG"), demoResults());
+    const std::uintmax_t lastWriteOut =
+        demoResults().size() / 512 * 512;  // the reports' bytes up to the last full buffer
+    for (const char* term : {"xterm-256color", "dumb"}) {
+        SCOPED_TRACE(term);
+        TempDir demo = makeDemoCopy();
+        const fs::path dir = demo.path;
+        makeEndlessLog(dir / "WM.LOG");
+        Options options;
+        options.term = term;
+        options.errorsApart = true;
+        Session s = startSession(std::move(demo), options);
+        ASSERT_TRUE(s.terminal);
+        Terminal& t = *s.terminal;
+        ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
+        waitQuiet(t, 100);
+        send(t, "3\r");
+        ASSERT_TRUE(resultsReach(dir / "TOSSTIME.LOG", lastWriteOut, t)) << screenText(t);
+        signalProgram(t, SIGQUIT);
+        EXPECT_EQ(waitExit(t), 128 + SIGQUIT);
+        expectTerminalGivenBack(t);
+        EXPECT_EQ(readFile(dir / "TOSSTIME.LOG"), demoResults());
+    }
 }
 
 // Closing the terminal window: the hang-up's status whatever the mode.
