@@ -137,6 +137,7 @@ FailureCode openFailure(HostStatus status, FailureCode otherwise) {
     return otherwise;
 }
 
+// The table entry made a closed channel again; its files are the caller's.
 void forgetChannel(FileChannel& ch) {
     ch.mode = ChannelMode::Closed;
     ch.file = noHostFile;
