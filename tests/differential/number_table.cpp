@@ -507,10 +507,11 @@ void writeArithmetic(Table& table, Random& random) {
             case 0:
                 value = doubleFromBits(random.next());
                 break;
-            case 1:
-                value =
-                    std::ldexp(static_cast<double>(random.next() >> 11), random.between(-210, 80));
+            case 1: {
+                const std::uint64_t whole = random.next() >> 11;
+                value = std::ldexp(static_cast<double>(whole), random.between(-210, 80));
                 break;
+            }
             case 2: {  // the halves between two floats and next to them
                 const float f =
                     floatFromBits(static_cast<std::uint32_t>(random.next()) & 0x7fffffffU);
@@ -546,7 +547,8 @@ void writeArithmetic(Table& table, Random& random) {
         float a, b;
         switch (random.below(3)) {
             case 0:
-                a = static_cast<float>(random.below(100000)) / (random.chance(50) ? 1.0f : 60.0f);
+                a = static_cast<float>(random.below(100000));
+                if (random.chance(50)) a /= 60.0f;
                 b = 60.0f;
                 break;
             case 1:
@@ -593,18 +595,27 @@ std::string twoDigits(int n) {
     return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
+// Three two-digit parts below the given limits with a separator between
+// them; one statement per part, as the order of the operands of one
+// expression is the compiler's.
+std::string parts(Random& random, int firstLimit, int otherLimit, char separator) {
+    std::string text = twoDigits(random.below(firstLimit));
+    text += separator;
+    text += twoDigits(random.below(otherLimit));
+    text += separator;
+    text += twoDigits(random.below(otherLimit));
+    return text;
+}
+
 // A time text: mostly a clock time, now and then a short, empty or odd one.
 std::string timeText(Random& random) {
     const int kind = random.below(100);
-    const std::string clock = twoDigits(random.below(24)) + ":" + twoDigits(random.below(60)) +
-                              ":" + twoDigits(random.below(60));
+    const std::string clock = parts(random, 24, 60, ':');
     if (kind < 85) return clock;
     if (kind < 88) return "";
     if (kind < 92) return clock.substr(0, static_cast<std::size_t>(random.between(1, 7)));
-    if (kind < 96)
-        return twoDigits(random.below(100)) + ":" + twoDigits(random.below(100)) + ":" +
-               twoDigits(random.below(100));
-    return " " + twoDigits(random.below(24)) + "." + twoDigits(random.below(60)) + " 5";
+    if (kind < 96) return parts(random, 100, 100, ':');
+    return " " + parts(random, 24, 60, '.') + " 5";
 }
 
 void writeLog(std::ofstream& out) {
@@ -614,9 +625,10 @@ void writeLog(std::ofstream& out) {
         if (run == 0 || random.chance(90)) line(std::string(66, '-'));
         line("Wildmail 2.04  Nowhere Point BBS, 1:999/999");
         const std::string start = timeText(random);
+        const std::string month = twoDigits(random.between(1, 12));
+        const std::string day = twoDigits(random.between(1, 28));
         line("Start Time:  " + start + std::string(start.size() < 8 ? 8 - start.size() : 0, ' ') +
-             "  " + twoDigits(random.between(1, 12)) + "/" + twoDigits(random.between(1, 28)) +
-             "/1992  Mon");
+             "  " + month + "/" + day + "/1992  Mon");
         for (int toss = random.below(12); toss > 0; --toss) {
             const int kind = random.below(100);
             if (kind < 70) {
@@ -625,7 +637,8 @@ void writeLog(std::ofstream& out) {
             } else if (kind < 80) {
                 line("#  Imported NETMAIL from 1:999/3 to Sysop");
             } else if (kind < 85) {
-                line("%    Toss: " + std::to_string(random.below(10)) + "." +
+                const int whole = random.below(10);
+                line("%    Toss: " + std::to_string(whole) + "." +
                      std::to_string(random.below(10)) + " messages");
             } else if (kind < 90) {
                 line("%    Toss: " + std::to_string(random.between(1000, 99999)) + " messages");
