@@ -202,7 +202,7 @@ void errorTrap(Step step, FailureCode code, int tries) {
     }
     if (savingConfig(step) && runMode == RunMode::Revising) {
         release();
-        closeAll();
+        discardAll();
         notice(code, "TOSSTIME.CFG cannot be written in " + config.dirPath,
                "Press the ENTER key to give the drive and path again ");
         throw AskDriveAgain{};
