@@ -11,11 +11,14 @@ BUILD ?= build
 PROGRAMBUILD ?= $(BUILD)-program
 PACKAGEBUILD ?= $(BUILD)-package
 WINBUILD ?= $(BUILD)-windows
+ARM64BUILD ?= $(BUILD)-arm64
+ARMHFBUILD ?= $(BUILD)-armhf
 FUZZ_RUNS ?= 20000
 
 # Every build directory, for `make clean`.
 BUILDS = $(BUILD) $(PROGRAMBUILD) $(PACKAGEBUILD) $(BUILD)-plain $(BUILD)-sanitize \
-    $(BUILD)-fuzz $(BUILD)-bench $(WINBUILD) $(BUILD)-fresh
+    $(BUILD)-fuzz $(BUILD)-bench $(WINBUILD) $(BUILD)-fresh \
+    $(ARM64BUILD) $(ARMHFBUILD) $(BUILD)-arm-e2e $(PACKAGEBUILD)-arm64 $(PACKAGEBUILD)-armhf
 
 .PHONY: all deps build run test test-unit test-plain test-package test-sanitize test-fuzz
 .PHONY: bench package clean test-fresh
@@ -43,7 +46,7 @@ run: deps-program
 	cmake --build $(PROGRAMBUILD) -j$(JOBS)
 	cd demo && $(abspath $(PROGRAMBUILD))/tosstime
 
-test: deps test-unit test-plain test-package test-sanitize test-fuzz test-windows
+test: deps test-unit test-plain test-package test-sanitize test-fuzz test-windows test-arm
 
 test-unit: deps-program deps-tests build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -105,6 +108,39 @@ package-windows: windows
 test-windows: deps-program deps-tests deps-windows build windows
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime_tests
 	scripts/test-windows $(BUILD) $(WINBUILD)
+
+# The ARM Linux programs, cross-built with Debian's cross compilers and
+# multiarch libraries: $(ARM64BUILD)/tosstime (64-bit ARM) and
+# $(ARMHFBUILD)/tosstime (32-bit ARM, hard float), their Debian packages in
+# $(PACKAGEBUILD)-arm64 and $(PACKAGEBUILD)-armhf, and their tests under
+# qemu-user (scripts/test-arm). Each installs the arm group of
+# scripts/install-deps when something of it is missing.
+.PHONY: arm64 armhf package-arm64 package-armhf test-arm
+
+arm64 armhf: deps-program deps-arm
+	cmake --preset $@ -B $(if $(filter arm64,$@),$(ARM64BUILD),$(ARMHFBUILD))
+	cmake --build $(if $(filter arm64,$@),$(ARM64BUILD),$(ARMHFBUILD)) -j$(JOBS) --target tosstime
+
+package-arm64 package-armhf: deps-program deps-arm deps-package
+	cmake --preset $@ -B $(PACKAGEBUILD)-$(subst package-,,$@)
+	cmake --build $(PACKAGEBUILD)-$(subst package-,,$@) -j$(JOBS)
+	rm -f $(PACKAGEBUILD)-$(subst package-,,$@)/tosstime_*.deb
+	cd $(PACKAGEBUILD)-$(subst package-,,$@) && cpack -G DEB
+
+# The unit tests of both builds, the end-to-end tests against both programs
+# (driven by a native end-to-end program of its own build), the differential
+# test against the native build's number table and reports, and both
+# packages unpacked and run.
+test-arm: deps-program deps-tests deps-arm build package-arm64 package-armhf
+	cmake --preset arm64 -B $(ARM64BUILD)
+	cmake --build $(ARM64BUILD) -j$(JOBS)
+	cmake --preset armhf -B $(ARMHFBUILD)
+	cmake --build $(ARMHFBUILD) -j$(JOBS)
+	cmake --preset release -B $(BUILD)-arm-e2e \
+	    -DTOSSTIME_E2E_PROGRAM=$(abspath $(BUILD)-arm-e2e)/tosstime-emulated
+	cmake --build $(BUILD)-arm-e2e -j$(JOBS) --target tosstime_e2e
+	scripts/test-arm $(BUILD) $(BUILD)-arm-e2e $(ARM64BUILD) $(ARMHFBUILD) \
+	    --packages $(PACKAGEBUILD)-arm64/tosstime_*.deb $(PACKAGEBUILD)-armhf/tosstime_*.deb
 
 # The benchmarks are built in a directory of their own, with the program.
 bench: deps-program deps-bench
