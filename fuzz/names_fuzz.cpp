@@ -3,7 +3,9 @@
 // names to resolve from there. Each resolved host path must be the one the
 // name rules give, as worked out by a reference of its own below: a typed
 // part finds only an entry of its own whole name, or one that is a DOS name
-// equal to its 8.3 shape, never a neighbour that merely looks alike.
+// equal to its 8.3 shape, never a neighbour that merely looks alike. Names
+// are code page 437 and host names UTF-8, whatever the locale: a host name is compared in its code
+// page 437 form, one without such a form only by its bytes, after every converted rule.
 //
 // Input: lines. "f NAME" makes a file, "d NAME" a directory, "l NAME>TARGET"
 // a symbolic link (NAME may hold "/" to go into a directory made before);
@@ -23,7 +25,9 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "console/glyphs.h"
 #include "files/dosnames.h"
+#include "files/hostnames.h"
 
 namespace {
 
@@ -90,6 +94,48 @@ std::optional<std::string> shaped(std::string_view part) {
     return text.substr(0, dot) + "." + text.substr(dot + 1, 3);
 }
 
+// Code page 437 as UTF-8: ASCII stands for itself, the upper half is the
+// console's glyphs.
+std::string utf8Char(unsigned char byte) {
+    if (byte < 0x80) return std::string(1, static_cast<char>(byte));
+    const char32_t c = tt::glyphOf(byte);
+    std::string out;
+    if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+}
+
+std::string toHost(std::string_view part) {
+    std::string host;
+    for (char c : part) host += utf8Char(static_cast<unsigned char>(c));
+    return host;
+}
+
+// The code page 437 form of a host name, by trying every byte's UTF-8 at
+// each place (UTF-8 is free of prefixes, so at most one fits).
+std::optional<std::string> fromHost(std::string_view host) {
+    std::string part;
+    std::size_t at = 0;
+    while (at < host.size()) {
+        bool matched = false;
+        for (unsigned byte = 0; byte < 256 && !matched; ++byte) {
+            const std::string form = utf8Char(static_cast<unsigned char>(byte));
+            if (host.substr(at, form.size()) == form) {
+                part += static_cast<char>(byte);
+                at += form.size();
+                matched = true;
+            }
+        }
+        if (!matched) return std::nullopt;
+    }
+    return part;
+}
+
 std::vector<std::string> entriesOf(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* stream = opendir(dir.c_str())) {
@@ -103,25 +149,42 @@ std::vector<std::string> entriesOf(const std::string& dir) {
     return names;
 }
 
-// Among the entries equal to `wanted` without regard to case (and, when
-// asked, DOS names themselves): the one equal byte for byte, else the first
-// in byte order.
-std::optional<std::string> choose(const std::vector<std::string>& entries, std::string_view wanted,
+// A host entry: its host name and the name it is compared by.
+struct Entry {
+    std::string host;
+    std::string name;
+};
+
+// Among the entries whose name equals `wanted` without regard to case (and,
+// when asked, is a DOS name itself): the one equal byte for byte, else the
+// first in byte order. Gives the host name.
+std::optional<std::string> choose(const std::vector<Entry>& entries, std::string_view wanted,
                                   bool dosNamesOnly) {
-    std::optional<std::string> best;
-    for (const std::string& entry : entries) {
-        if (!sameIgnoringCase(entry, wanted) || (dosNamesOnly && !validDosName(entry))) continue;
-        if (entry == wanted) return entry;
-        if (!best || entry < *best) best = entry;
+    const Entry* best = nullptr;
+    for (const Entry& entry : entries) {
+        if (!sameIgnoringCase(entry.name, wanted) || (dosNamesOnly && !validDosName(entry.name))) {
+            continue;
+        }
+        if (entry.name == wanted) return entry.host;
+        if (best == nullptr || entry.name < best->name) best = &entry;
     }
-    return best;
+    return best == nullptr ? std::nullopt : std::optional<std::string>(best->host);
 }
 
 std::string lookUp(const std::string& dir, std::string_view typed, const std::string& shape) {
-    const std::vector<std::string> entries = entriesOf(dir.empty() ? "/" : dir);
-    if (auto whole = choose(entries, typed, false)) return *whole;
-    if (auto dosName = choose(entries, shape, true)) return *dosName;
-    return shape;
+    const std::vector<std::string> names = entriesOf(dir.empty() ? "/" : dir);
+    std::vector<Entry> converted;
+    std::vector<Entry> asTheyStand;
+    for (const std::string& host : names) {
+        if (auto name = fromHost(host)) converted.push_back({host, *name});
+        asTheyStand.push_back({host, host});
+    }
+    if (auto whole = choose(converted, typed, false)) return *whole;
+    if (auto dosName = choose(converted, shape, true)) return *dosName;
+    if (toHost(typed) != typed) {
+        if (auto own = choose(asTheyStand, typed, false)) return *own;
+    }
+    return toHost(shape);
 }
 
 struct Expected {
@@ -253,7 +316,7 @@ void makeEntry(char kind, std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = makeBaseDir();
+    static bool ready = makeBaseDir() && tt::useHostCharset("UTF-8");
     (void)ready;
     const std::string top = baseDir + "/t";
     if (mkdir(top.c_str(), 0777) != 0 || chdir(top.c_str()) != 0) std::abort();

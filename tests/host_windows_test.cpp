@@ -18,6 +18,7 @@
 #include "base/failure.h"
 #include "files/channels.h"
 #include "files/dosnames.h"
+#include "files/hostnames.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -185,6 +186,25 @@ TEST_F(WindowsHost, NamesAreCodePage437) {
     tt::closeChannel(1);
     EXPECT_EQ(tt::hostPathOf("NA\x8BVE.LOG"), scratch.dir.generic_string() + "/na\x8bve.log");
     EXPECT_EQ(failureOf([] { tt::openInput("??.LOG", 1); }), tt::FailureCode::BadFileName);
+}
+
+// A name typed as the disk spells it is found without reading the
+// directory's list; another spelling, which Windows finds all the same, is
+// taken from the list so that the name is the disk's own.
+TEST_F(WindowsHost, AnExactNameIsFoundWithoutTheList) {
+    writeFile(fs::path(L"na\u00efve.log"), "one\r\n");
+    const std::string naive = scratch.dir.generic_string() + "/na\x8bve.log";
+    struct Case {
+        const char* name;
+        std::size_t lists;
+    };
+    const Case cases[] = {{"na\x8bve.log", 0}, {"NA\x8BVE.LOG", 1}, {"Na\x8bve.Log", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = tt::hostListingsRead;
+        EXPECT_EQ(tt::hostPathOf(c.name), naive);
+        EXPECT_EQ(tt::hostListingsRead - before, c.lists);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "files/host.h"
+#include "files/hostnames.h"
 
 namespace tt {
 
@@ -136,28 +137,118 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Among the entries equal to `wanted` without regard to case, the one equal
-// byte for byte, else the first in byte order; empty when there is none.
-std::string pickEntry(const std::vector<std::string>& entries, std::string_view wanted,
-                      bool onlyDosNames) {
-    const std::string* best = nullptr;
-    for (const std::string& entry : entries) {
-        if (!equalIgnoringCase(entry, wanted)) continue;
-        if (onlyDosNames && !isDosName(entry)) continue;
-        if (entry == wanted) return entry;
-        if (best == nullptr || entry < *best) best = &entry;
+std::string withCase(std::string_view part, bool upper) {
+    std::string changed(part);
+    for (char& c : changed) {
+        if (upper) {
+            c = upperAscii(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
     }
-    return best == nullptr ? std::string() : *best;
+    return changed;
+}
+
+// A host entry of a listed directory, with the name it has for the program.
+struct ListedEntry {
+    const std::string* host;
+    std::string name;  // code page 437, or the host's bytes as they stand
+};
+
+// Among the entries whose name equals `wanted` without regard to case, the
+// one equal byte for byte, else the first in byte order; null when there is
+// none.
+const std::string* pickEntry(const std::vector<ListedEntry>& entries, std::string_view wanted,
+                             bool onlyDosNames) {
+    const ListedEntry* best = nullptr;
+    for (const ListedEntry& entry : entries) {
+        if (!equalIgnoringCase(entry.name, wanted)) continue;
+        if (onlyDosNames && !isDosName(entry.name)) continue;
+        if (entry.name == wanted) return entry.host;
+        if (best == nullptr || entry.name < best->name) best = &entry;
+    }
+    return best == nullptr ? nullptr : best->host;
+}
+
+// The names of a directory that cannot be listed that stand for the part by
+// the rules of a listed one, in their order: as typed, all upper case, all
+// lower case (an upper-case letter comes first in byte order), then the
+// shaped part in both cases where it is a DOS name; the bytes as they stand
+// come after the converted ones.
+std::vector<std::string> namesToTry(std::string_view given, std::string_view shaped,
+                                    bool bytesDiffer) {
+    std::vector<std::string> names;
+    std::string host;
+    auto add = [&](const std::string& name, bool convert) {
+        if (convert) {
+            if (!hostNameOf(name, host)) return;
+        } else {
+            host = name;
+        }
+        for (const std::string& earlier : names) {
+            if (earlier == host) return;
+        }
+        names.push_back(host);
+    };
+    const std::string typed(given);
+    for (bool convert : {true, false}) {
+        if (!convert && !bytesDiffer) break;
+        add(typed, convert);
+        add(withCase(typed, true), convert);
+        add(withCase(typed, false), convert);
+        if (convert && isDosName(shaped)) {
+            add(std::string(shaped), true);
+            add(withCase(shaped, false), true);
+        }
+    }
+    return names;
 }
 
 }  // namespace
 
 std::string matchEntry(const std::string& dir, std::string_view given, std::string_view shaped) {
-    std::vector<std::string> entries;
-    if (!hostListDirectory(dir, entries)) return std::string(shaped);
-    std::string found = pickEntry(entries, given, false);
-    if (found.empty()) found = pickEntry(entries, shaped, true);
-    return found.empty() ? std::string(shaped) : found;
+    const std::string at = dir.empty() || dir.back() != '/' ? dir + '/' : dir;
+    std::string hostGiven;
+    const bool givenConverts = hostNameOf(given, hostGiven);
+    // A part that the host's character set cannot hold stands as it is.
+    std::string fallback;
+    if (!hostNameOf(shaped, fallback)) fallback.assign(shaped);
+    const bool bytesDiffer = !givenConverts || hostGiven != given;
+
+    // The name as typed is the one preferred to all others: when it stands
+    // there, the list is not read. In a directory of many thousand entries
+    // that is nearly the whole cost of an open.
+    if (givenConverts && hostHasEntry(at + hostGiven)) return hostGiven;
+
+    std::vector<std::string> names;
+    const HostListing listing = listHostEntries(dir, names);
+    if (listing == HostListing::Missing) return fallback;
+    if (listing == HostListing::Refused) {
+        // Searched without being read: only names asked for one by one.
+        for (const std::string& name : namesToTry(given, shaped, bytesDiffer)) {
+            if (givenConverts && name == hostGiven) continue;
+            if (hostHasEntry(at + name)) return name;
+        }
+        return fallback;
+    }
+
+    std::vector<ListedEntry> entries;
+    entries.reserve(names.size());
+    std::string name;
+    for (const std::string& host : names) {
+        // A host name without a code page 437 form can never be named.
+        if (dosNameOf(host, name)) entries.push_back({&host, name});
+    }
+    if (const std::string* found = pickEntry(entries, given, false)) return *found;
+    if (const std::string* found = pickEntry(entries, shaped, true)) return *found;
+    // A name written in the host's own characters, as in a TOSSTIME.CFG
+    // edited on the host, finds its entry by its bytes.
+    if (bytesDiffer) {
+        entries.clear();
+        for (const std::string& host : names) entries.push_back({&host, host});
+        if (const std::string* found = pickEntry(entries, given, false)) return *found;
+    }
+    return fallback;
 }
 
 std::string hostPath(const ResolvedName& name) {

@@ -1,7 +1,8 @@
 // DOS-style file names on the host: the drives and their current
 // directories are the host's (files/host.h), every name part is an
-// upper-case 8.3 part, and a part finds the host entry of its own name, or
-// one that is a DOS name itself, never a neighbour that merely shapes alike.
+// upper-case 8.3 part of code page 437 bytes, and a part finds the host
+// entry of its own name, or one that is a DOS name itself, never a
+// neighbour that merely shapes alike.
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ namespace tt {
 
 // One component of a resolved name, from the host root down.
 struct NamePart {
-    std::string text;   // host directory name as it is, or the shaped 8.3 part
+    std::string text;   // host directory name as the host has it, or the shaped 8.3 part
     bool typed;         // true: a part of the given name, looked up without regard to case
     std::string given;  // a typed part as it was typed, before upper case and shaping
 };
@@ -44,12 +45,20 @@ std::string shapePart(std::string_view part);
 // most one dot and at most 3 after it, no forbidden character.
 bool isDosName(std::string_view entry);
 
-// The entry of host directory `dir` that a typed part denotes, by these
-// rules only: an entry whose whole name equals the part as typed, without
-// regard to case (the one equal byte for byte, else the first in byte
-// order); else an entry that is itself a DOS name equal to the shaped part
-// (the same preference); else the shaped part itself, a file to be created
-// or one that is missing.
+// The host name of the entry of host directory `dir` that a typed part
+// denotes. A part is code page 437 bytes; the host's names are compared in
+// that form (files/hostnames.h), and one that has none is never matched.
+// By these rules only: an entry whose whole name equals the part as typed,
+// without regard to case (the one equal byte for byte, else the first in
+// byte order); else an entry that is itself a DOS name equal to the shaped
+// part (the same preference); else an entry whose host bytes equal the
+// part's own bytes without regard to case, for a name written in the host's
+// characters; else the shaped part in the host's characters, a file to be
+// created or one that is missing. An entry of the name as typed is found
+// without reading the directory's list, which is read at most once. In a
+// directory that may be searched but not read, only the names as typed, in
+// upper and in lower case, and the shaped part in both cases are looked for,
+// in that order, converted before as they stand.
 std::string matchEntry(const std::string& dir, std::string_view given, std::string_view shaped);
 
 // The absolute host path of a resolved name, typed parts looked up in turn.
