@@ -100,6 +100,11 @@ TEST(NumericValue, UnderflowGoesToTheNearestValueWithoutFailure) {
         {"3E-324", 0x0.0000000000001p-1022},
         {"4.9406564584124654E-324", 0x0.0000000000001p-1022},
         {"2.2250738585072014E-308", DBL_MIN},
+        // Either side of half the smallest subnormal, and the largest one.
+        {"2.4703282292062327E-324", 0},
+        {"2.4703282292062328E-324", 0x0.0000000000001p-1022},
+        {"1E-323", 0x0.0000000000002p-1022},
+        {"2.2250738585072011E-308", 0x0.fffffffffffffp-1022},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tt::numericValue(c.text), c.value) << c.text;
@@ -115,6 +120,11 @@ TEST(NumericValue, RoundsThroughA64BitSignificand) {
         {"25958636029.62086296", 0x1.82d0567f67bc4p+34},  // not ...bc3p+34
         {"842594.0567076111329", 0x1.9b6c41d08c7aep+19},  // not ...7afp+19
         {"8425940567076111329e-13", 0x1.9b6c41d08c7aep+19},
+        // The same far beyond the powers of ten a 64-bit significand holds
+        // exactly, on both sides.
+        {"1478534342184141944E-61", 0x1.a60c04a20b6c2p-143},  // not ...6c1p-143
+        {"3178415062499074986E42", 0x1.fa59c99d12b0ap+200},   // not ...b0bp+200
+        {"1750275592742343938E274", 0x1.c101211b74e3cp+970},  // not ...e3dp+970
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tt::numericValue(c.text), c.value) << c.text;
@@ -125,6 +135,9 @@ TEST(NumericValue, UsesOnlyNineteenSignificantDigits) {
     // The twentieth digit is cut, not rounded: the full text would round to
     // ...86c2p+19.
     EXPECT_EQ(tt::numericValue("1017253.6001550780494"), 0x1.f0b4b334786c1p+19);
+    // Cut to 19 digits, 2^53 + 1 lies halfway between two doubles and goes to
+    // the even one, whatever the cut digits were.
+    EXPECT_EQ(tt::numericValue("9007199254740993.0000000001"), 9007199254740992.0);
     // Leading zeros are not significant, and cut digits before the point
     // still count for its place.
     EXPECT_EQ(tt::numericValue("0000000000000000000000001.5"), 1.5);
