@@ -236,7 +236,7 @@ std::string matchEntry(const std::string& dir, std::string_view given, std::stri
     entries.reserve(names.size());
     std::string name;
     for (const std::string& host : names) {
-        // A host name without a code page 437 form can never be named.
+        // A host name without a code page 437 form never stands for a typed one.
         if (dosNameOf(host, name)) entries.push_back({&host, name});
     }
     if (const std::string* found = pickEntry(entries, given, false)) return *found;

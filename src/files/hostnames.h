@@ -21,7 +21,8 @@ namespace tt {
 bool hostNameOf(std::string_view part, std::string& host);
 
 // The code page 437 bytes of a host entry's name; false when a character of
-// it has no code page 437 form: such an entry can never be named.
+// it has no code page 437 form: such an entry stands for no typed name, and
+// only a name written in the host's own bytes reaches it.
 bool dosNameOf(std::string_view host, std::string& part);
 
 // True when an entry (of any kind, a dangling link too) stands at this host
