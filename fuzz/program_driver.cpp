@@ -361,8 +361,14 @@ std::optional<std::string> checkResults(const std::string& old, const std::strin
     const std::size_t start = appendPoint(old);
     if (now.compare(0, start, old, 0, start) != 0) return "old content of TOSSTIME.LOG changed";
     std::size_t at = start;
+    // Old data that end inside a line get a line end before the first report.
+    if (start > 0 && old[start - 1] != '\n') {
+        if (now.compare(at, 2, "\r\n") != 0) return "a report does not start on a line of its own";
+        at += 2;
+    }
+    const std::size_t first = at;
     while (std::size_t length = reportAt(now, at)) at += length;
-    if (at == start) return "TOSSTIME.LOG changed without a whole report";
+    if (at == first) return "TOSSTIME.LOG changed without a whole report";
     const std::string rest = at < old.size() ? old.substr(at) : std::string();
     if (now.compare(at, std::string::npos, rest) != 0) {
         return "TOSSTIME.LOG holds more than whole reports after its old content";
