@@ -10,6 +10,7 @@
 #include "console/backends.h"
 #include "console/console.h"
 #include "console/glyphs.h"
+#include "console/window_size.h"
 
 #include <ncurses.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 // term.h names every terminfo capability as a macro; these collide with the
 // program's own names.
@@ -71,6 +73,9 @@ struct FullScreenState {
     unsigned long drawnGeneration = 0;
     bool redrawAll = true;  // the first present and the one after a resize draw every cell
     bool hungUp = false;    // the terminal went away: every read reports Terminate
+    // The operator broke off while the window was too small to show the
+    // screen: nothing more is waited for, neither a larger window nor a key.
+    bool brokenInNotice = false;
     int ctrlLeft = -1, ctrlRight = -1, ctrlEnd = -1;  // dynamic key codes
     std::deque<KeyPress> pending;                     // keys read while waiting for a larger window
 };
@@ -152,7 +157,7 @@ void drawCell(int row, int column, const Cell& cell) {
 }
 
 bool largeEnough() {
-    return LINES >= screenRows && COLS >= screenColumns;
+    return windowLargeEnough(LINES, COLS);
 }
 
 // --- full-screen mode: cursor -----------------------------------------------
@@ -386,6 +391,12 @@ bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
     const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
         if (takeWaitingKey(terminal.pending, terminal.hungUp, key)) return true;
+        // After a break in the notice no key is awaited: a wait would hold
+        // the program behind a screen the operator cannot see.
+        if (terminal.brokenInNotice) {
+            key = KeyPress{Key::EndOfInput, 0};
+            return true;
+        }
         if (readOneKey(key, nextSlice(wait, waitSliceMs))) return true;
         if (keyWaitOver(wait)) return false;
     }
@@ -398,16 +409,21 @@ void bellFullScreen() {
 // --- full-screen mode: drawing ----------------------------------------------
 
 void showSmallNotice() {
-    static const char notice[] = "TOSSTIME needs a window of 80 columns by 25 rows";
     erase();
     curs_set(0);
     terminal.cursorShown = CursorShape::Hidden;
-    for (int i = 0; notice[i] != '\0' && i < COLS; ++i) mvaddch(0, i, notice[i]);
+    const std::vector<std::string> notice = smallWindowNotice(COLS);
+    for (int row = 0; row < static_cast<int>(notice.size()) && row < LINES; ++row) {
+        mvaddstr(row, 0, notice[static_cast<std::size_t>(row)].c_str());
+    }
     refresh();
 }
 
 // Until the window is large enough again nothing of the program is shown,
-// and the program waits; keys typed meanwhile are kept for later.
+// and the program waits; keys typed meanwhile are kept for later. Ctrl-C
+// and the signals are not held: Ctrl-C is the operator break at once, with
+// the keys typed before it thrown away as a break does, and the end signals
+// end the wait for the caller to act on them.
 void waitForLargeWindow() {
     showSmallNotice();
     while (!largeEnough() && !terminal.hungUp && breakSignal == 0 && endSignal == 0) {
@@ -415,7 +431,24 @@ void waitForLargeWindow() {
         const Input input = readInput(key, waitSliceMs);
         if (input == Input::Resized && !largeEnough()) showSmallNotice();
         // A terminal gone is reported by every read that follows.
-        if (input == Input::Key && !terminal.hungUp) terminal.pending.push_back(key);
+        if (input != Input::Key || terminal.hungUp) continue;
+        if (key.key == Key::Break) {
+            terminal.pending.clear();
+            terminal.pending.push_back(key);
+            break;
+        }
+        terminal.pending.push_back(key);
+    }
+    const bool broken = breakSignal != 0 ||
+                        (!terminal.pending.empty() && terminal.pending.back().key == Key::Break);
+    if (!largeEnough() && broken) {
+        // The break ends the program from here, as it would on the full
+        // screen, but without the key wait of "Hit any key to return to
+        // system": its text could not be seen, and the notice has promised
+        // that Ctrl-C ends the program.
+        if (breakSignal != 0) terminal.pending.clear();
+        terminal.brokenInNotice = true;
+        backend.interactive = false;
     }
     terminal.redrawAll = true;
 }
@@ -424,14 +457,17 @@ void presentFullScreen() {
     if (terminal.screen == nullptr) return;
     if (!terminal.redrawAll && console.generation == terminal.drawnGeneration) return;
     if (!largeEnough()) {
-        waitForLargeWindow();
+        if (!terminal.brokenInNotice) waitForLargeWindow();
         if (!largeEnough()) return;
     }
     if (terminal.redrawAll) {
         erase();
         clearok(curscr, TRUE);
     }
-    for (int row = 0; row < screenRows; ++row) {
+    // Row 25 only where the window has it. Every change of the window's
+    // size draws everything again, so the rows left out need no record.
+    const int rows = shownRows(LINES);
+    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
             const Cell& cell = console.cells[row][column];
             if (terminal.redrawAll || !sameCell(cell, terminal.drawn[row][column])) {
@@ -442,11 +478,14 @@ void presentFullScreen() {
     }
     terminal.redrawAll = false;
     terminal.drawnGeneration = console.generation;
+    // A cursor on a row the window does not show is not shown either; no
+    // screen puts it there (no line end leads onto row 25).
+    const bool cursorShown = console.cursorVisible && console.row <= rows;
     const int column = std::min(console.column, screenColumns);
-    move(console.row - 1, column - 1);
+    move(std::min(console.row, rows) - 1, column - 1);
     refresh();
     // The cursor's shape goes out after the screen, which refresh has sent.
-    setCursorShape(!console.cursorVisible ? CursorShape::Hidden
+    setCursorShape(!cursorShown           ? CursorShape::Hidden
                    : console.insertCursor ? CursorShape::Block
                                           : CursorShape::Underline);
 }
@@ -474,13 +513,17 @@ void reprintLastScreen() {
     // empty row after a full one.
     const bool wrapsEarly = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     const int width = std::min(screenColumns, COLS - (wrapsEarly && COLS <= screenColumns ? 1 : 0));
+    // Row 25 only where the window has it, as on the full screen. A window
+    // too small for the screen gets the 24 rows all the same and scrolls its
+    // top away: the rows near the cursor, where the program ended, stay.
+    const int rows = shownRows(LINES);
 
     // Capabilities go through tputs (padding); glyphs are added as they are,
     // so no text on the screen is taken for a padding request.
     std::string line;
     auto emit = [&line](const char* capability) { appendCapability(line, capability); };
     emit("\r");
-    for (int row = 0; row < screenRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const Cell* shownAs = nullptr;
         for (int column = 0; column < width; ++column) {
             const Cell& cell = console.cells[row][column];
@@ -499,10 +542,10 @@ void reprintLastScreen() {
             appendGlyph(line, cell.ch, terminal.utf8);
         }
         emit(reset);
-        if (row + 1 < screenRows) emit("\r\n");
+        if (row + 1 < rows) emit("\r\n");
     }
     // The cursor goes back where the program left it, as on the PC.
-    const int rowsUp = screenRows - console.row;
+    const int rowsUp = rows - std::min(console.row, rows);
     emit("\r");
     if (rowsUp > 0 && up != nullptr) emit(tiparm(up, rowsUp));
     const int column = std::min(console.column, width);
@@ -558,6 +601,7 @@ void closeFullScreen() {
     terminal.screen = nullptr;
     terminal.pending.clear();
     terminal.hungUp = false;
+    terminal.brokenInNotice = false;
 }
 
 }  // namespace tt

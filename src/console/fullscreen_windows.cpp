@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "console/backends.h"
 #include "console/glyphs.h"
+#include "console/window_size.h"
 
 namespace tt {
 
@@ -59,6 +62,9 @@ struct ConsoleState {
     CursorShape cursorShown = CursorShape::Hidden;
     bool hungUp = false;           // the console is gone: every read reports Terminate
     std::deque<KeyPress> pending;  // keys read while waiting for a larger window
+    // The operator broke off while the window was too small to show the
+    // screen: nothing more is waited for, neither a larger window nor a key.
+    bool brokenInNotice = false;
 };
 
 ConsoleState state;
@@ -97,7 +103,7 @@ bool readWindow() {
 }
 
 bool largeEnough() {
-    return state.windowRows >= screenRows && state.windowColumns >= screenColumns;
+    return windowLargeEnough(state.windowRows, state.windowColumns);
 }
 
 // --- keys -------------------------------------------------------------------
@@ -310,24 +316,46 @@ void setCursorShape(CursorShape shape) {
 }
 
 void showSmallNotice() {
-    static const char notice[] = "TOSSTIME needs a window of 80 columns by 25 rows";
     clearWindow();
     setCursorShape(CursorShape::Hidden);
-    CHAR_INFO cells[sizeof notice];
-    int width = 0;
-    for (; notice[width] != '\0' && width < state.windowColumns; ++width) {
-        cells[width].Char.UnicodeChar = static_cast<wchar_t>(notice[width]);
-        cells[width].Attributes = state.attributes;
+    const std::vector<std::string> notice = smallWindowNotice(state.windowColumns);
+    for (int row = 0; row < static_cast<int>(notice.size()) && row < state.windowRows; ++row) {
+        const std::string& line = notice[static_cast<std::size_t>(row)];
+        std::vector<CHAR_INFO> cells(line.size());
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            cells[i].Char.UnicodeChar = static_cast<wchar_t>(line[i]);
+            cells[i].Attributes = state.attributes;
+        }
+        if (!cells.empty()) writeRow(row, cells.data(), static_cast<int>(cells.size()));
     }
-    if (width > 0) writeRow(0, cells, width);
+}
+
+bool breakPending() {
+    return !state.pending.empty() && state.pending.back().key == Key::Break;
 }
 
 // Until the window is large enough again nothing of the program is shown,
-// and the program waits; keys typed meanwhile are kept for later.
+// and the program waits; keys typed meanwhile are kept for later. Ctrl-C
+// and Ctrl-Break (through the control handler, or Ctrl-Break as a key) and
+// the end events are not held: a break is the operator break at once, with
+// the keys typed before it thrown away as a break does, and an end event
+// ends the wait for the caller to act on it.
 void waitForLargeWindow() {
     showSmallNotice();
-    while (!largeEnough() && !state.hungUp && breakSignal == 0 && endSignal == 0) {
+    while (!largeEnough() && !state.hungUp && breakSignal == 0 && endSignal == 0 &&
+           !breakPending()) {
         if (readInput(waitSliceMs) == Input::Resized && !largeEnough()) showSmallNotice();
+    }
+    if (!largeEnough() && (breakSignal != 0 || breakPending())) {
+        // The break ends the program from here, as it would on the full
+        // screen, but without the key wait of "Hit any key to return to
+        // system": its text could not be seen, and the notice has promised
+        // that Ctrl-C ends the program.
+        const bool asKey = breakSignal == 0;
+        state.pending.clear();
+        if (asKey) state.pending.push_back(KeyPress{Key::Break, 0});
+        state.brokenInNotice = true;
+        backend.interactive = false;
     }
     state.redrawAll = true;
 }
@@ -337,7 +365,11 @@ void waitForLargeWindow() {
 void drawScreen(bool phase) {
     if (state.redrawAll) clearWindow();
     bool anyBlinking = false;
-    for (int row = 0; row < screenRows; ++row) {
+    // Row 25 only where the window has it: below the window it would land
+    // in the console's buffer, out of sight. Every change of the window's
+    // size draws everything again, so the rows left out need no record.
+    const int rows = shownRows(state.windowRows);
+    for (int row = 0; row < rows; ++row) {
         const Cell* cells = console.cells[row];
         bool changed = state.redrawAll;
         bool rowBlinks = false;
@@ -359,11 +391,14 @@ void drawScreen(bool phase) {
     state.blinkVisible = phase;
     state.redrawAll = false;
     state.drawnGeneration = console.generation;
+    // A cursor on a row the window does not show is not shown either; no
+    // screen puts it there (no line end leads onto row 25).
+    const bool cursorShown = console.cursorVisible && console.row <= rows;
     const int column = std::min(console.column, screenColumns);
-    SetConsoleCursorPosition(state.output,
-                             COORD{static_cast<SHORT>(state.origin.X + column - 1),
-                                   static_cast<SHORT>(state.origin.Y + console.row - 1)});
-    setCursorShape(!console.cursorVisible ? CursorShape::Hidden
+    SetConsoleCursorPosition(
+        state.output, COORD{static_cast<SHORT>(state.origin.X + column - 1),
+                            static_cast<SHORT>(state.origin.Y + std::min(console.row, rows) - 1)});
+    setCursorShape(!cursorShown           ? CursorShape::Hidden
                    : console.insertCursor ? CursorShape::Block
                                           : CursorShape::Underline);
 }
@@ -378,7 +413,7 @@ void presentFullScreen() {
     const bool blinkDue = state.anyBlinking && phase != state.blinkVisible;
     if (!state.redrawAll && console.generation == state.drawnGeneration && !blinkDue) return;
     if (!largeEnough()) {
-        waitForLargeWindow();
+        if (!state.brokenInNotice) waitForLargeWindow();
         if (!largeEnough()) return;
     }
     drawScreen(phase);
@@ -388,6 +423,12 @@ bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
     const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
         if (takeWaitingKey(state.pending, state.hungUp, key)) return true;
+        // After a break in the notice no key is awaited: a wait would hold
+        // the program behind a screen the operator cannot see.
+        if (state.brokenInNotice) {
+            key = KeyPress{Key::EndOfInput, 0};
+            return true;
+        }
         int slice = nextSlice(wait, waitSliceMs);
         if (state.anyBlinking) slice = std::min(slice, msToNextBlink());
         const Input input = readInput(slice);

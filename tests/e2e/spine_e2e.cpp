@@ -354,7 +354,7 @@ TEST(Spine, SmallWindowWaitsUntilItIsLargeEnough) {
     Terminal& t = *s.terminal;
     ASSERT_TRUE(s.atMenu()) << screenText(t);
     resize(t, 20, 60);
-    ASSERT_TRUE(waitForText(t, "80 columns by 25 rows")) << screenText(t);
+    ASSERT_TRUE(waitForText(t, "80 columns by 24 rows")) << screenText(t);
     send(t, "4");  // typed while the window is too small: kept for the entry
     resize(t, 25, 80);
     ASSERT_TRUE(waitForRowText(t, promptRow, std::string(prompt) + "4")) << screenText(t);

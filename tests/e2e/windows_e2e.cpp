@@ -363,7 +363,7 @@ TEST_F(WindowsEndToEnd, SmallConsoleWaitsLargeOneShowsTheScreenTopLeft) {
     Session waiting = startSession(makeDemoCopy(), small);
     ASSERT_TRUE(waiting.terminal);
     Terminal& t = *waiting.terminal;
-    ASSERT_TRUE(waitForRowText(t, 1, "TOSSTIME needs a window of 80 columns by 25 rows", startMs))
+    ASSERT_TRUE(waitForRowText(t, 1, "TOSSTIME needs a window of 80 columns by 24 rows", startMs))
         << screenText(t);
     waitQuiet(t, 500);
     EXPECT_EQ(screenText(t).find("TOSSTIME.EXE"), std::string::npos) << screenText(t);
@@ -385,6 +385,53 @@ TEST_F(WindowsEndToEnd, SmallConsoleWaitsLargeOneShowsTheScreenTopLeft) {
     EXPECT_EQ(cellAt(u, 1, 81).bg, 0);
     send(u, "4\r");
     EXPECT_EQ(waitExit(u, screenMs), 0);
+}
+
+// A console of 80x24 shows every screen whole, as the Linux program does in
+// a window of that size; one narrower or lower shows the notice, in which
+// Ctrl-C ends the program at once, without a key wait. Each size is a run
+// of its own, as Wine's console keeps the size it started with.
+TEST_F(WindowsEndToEnd, WindowSizesAtStartUpAreTheLinuxOnes) {
+    const struct {
+        int rows;
+        int columns;
+        bool full;
+    } sizes[] = {{24, 80, true}, {24, 79, false}, {23, 80, false}};
+    for (const auto& size : sizes) {
+        const std::string trace = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+        Options linuxOptions;
+        Options windowsSized = windowsOptions();
+        for (Options* options : {&linuxOptions, &windowsSized}) {
+            options->rows = size.rows;
+            options->columns = size.columns;
+        }
+        Pair pair{startSession(makeDemoCopy(), linuxOptions),
+                  startSession(makeDemoCopy(), windowsSized)};
+        ASSERT_TRUE(bothOk(pair)) << trace;
+        Terminal& linux = *pair.linux.terminal;
+        Terminal& windows = *pair.windows.terminal;
+        if (size.full) {
+            ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs)) << trace;
+            expectSameScreen(linux, windows);
+            expectSameCursor(linux, windows);
+            EXPECT_EQ(cursor(windows).row, promptRow) << trace;
+            EXPECT_EQ(cursor(windows).column, entryColumn) << trace;
+            EXPECT_TRUE(cursor(windows).visible) << trace;
+            sendBoth(pair, "4\r");
+        } else {
+            ASSERT_TRUE(
+                waitBoth(pair, 1, "TOSSTIME needs a window of 80 columns by 24 rows", startMs))
+                << trace;
+            EXPECT_TRUE(rowText(windows, 2).starts_with("Ctrl-C ends the program"))
+                << trace << "\n"
+                << screenText(windows);
+            expectSameScreen(linux, windows);
+            EXPECT_FALSE(cursor(windows).visible) << trace;
+            sendBoth(pair, "\x03");
+        }
+        EXPECT_EQ(waitExit(windows, screenMs), 0) << trace << "\n" << screenText(windows);
+        EXPECT_EQ(waitExit(linux), 0) << trace << "\n" << screenText(linux);
+    }
 }
 
 // --- headless -----------------------------------------------------------------
