@@ -1,12 +1,16 @@
-// Field reading over arbitrary bytes: every call ends, no field is longer
-// than the data, and once the end is reported a read finds nothing more.
+// Field reading over arbitrary bytes, set against the plainest reading of
+// the field rules (one byte at a time from the whole file in memory): every
+// field, kept whole or cut short, and every end test must be the same.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "../tests/field_reference.h"
 #include "base/failure.h"
 #include "files/channels.h"
 
@@ -35,38 +39,51 @@ void writeData(const std::uint8_t* data, std::size_t size) {
     std::fclose(file);
 }
 
+// The field read by the channel, cut to `most`, or nothing at its end.
+std::optional<std::string> channelField(std::size_t most) {
+    try {
+        if (most == std::string::npos) return tt::readField(1);
+        return std::string(tt::readField(1, most));
+    } catch (const tt::Failure& failure) {
+        if (failure.code != tt::FailureCode::InputPastEnd) __builtin_trap();
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
+// The first byte chooses how much of each field is kept and which end tests
+// come between the reads; the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool ready = enterWorkDir();
     (void)ready;
-    writeData(data, size);
+    if (size == 0) return 0;
+    const unsigned choice = data[0];
+    const std::string_view file(reinterpret_cast<const char*>(data + 1), size - 1);
+    writeData(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
+    constexpr std::size_t keeps[] = {std::string::npos, 0, 1, 11, 20, 33, 300, 600};
+    const std::size_t most = keeps[choice & 7];
+    tt::testing::ReferenceFields reference(file);
     tt::openInput("FUZZ.TXT", 1);
     // Every field read takes at least one byte, so the loop is bounded.
-    std::size_t calls = 0;
-    while (!tt::atEnd(1)) {
-        if (++calls > size) __builtin_trap();
-        bool tested = calls % 3 == 0;
-        if (tested && tt::atEndOfFields(1)) {
-            if (!tt::atEnd(1)) __builtin_trap();
-            break;
+    for (std::size_t calls = 1;; ++calls) {
+        if (calls > size + 1) __builtin_trap();
+        const unsigned test = (choice >> 3) + static_cast<unsigned>(calls);
+        if (test % 2 == 0 && tt::atEnd(1) != reference.atEnd()) __builtin_trap();
+        if (test % 3 == 0) {
+            const bool atEnd = reference.atEndOfFields();
+            if (tt::atEndOfFields(1) != atEnd) __builtin_trap();
+            if (atEnd) break;
         }
-        try {
-            if (tt::readField(1).size() > size) __builtin_trap();
-        } catch (const tt::Failure& failure) {
-            // Only blanks were left, which atEndOfFields would have said.
-            if (tested || failure.code != tt::FailureCode::InputPastEnd || !tt::atEnd(1)) {
-                __builtin_trap();
-            }
-        }
+        const std::optional<std::string> expected = reference.readField();
+        const std::optional<std::string> got = channelField(most);
+        if (expected.has_value() != got.has_value()) __builtin_trap();
+        if (!expected) break;
+        if (*got != expected->substr(0, most)) __builtin_trap();
     }
-    try {
-        tt::readField(1);
-        __builtin_trap();
-    } catch (const tt::Failure& failure) {
-        if (failure.code != tt::FailureCode::InputPastEnd) __builtin_trap();
-    }
+    // Once the end is reported, every read finds nothing more.
+    if (!tt::atEnd(1) || channelField(most).has_value()) __builtin_trap();
     tt::closeChannel(1);
     return 0;
 }

@@ -41,11 +41,23 @@ std::string_view slice(std::string_view field, std::size_t p, std::size_t n) {
     return field.substr(p - 1, n);
 }
 
+// The year's two characters of a start field stand furthest into a field of
+// all that the scanner takes.
+constexpr std::size_t yearAt = 32;
+constexpr std::size_t yearLength = 2;
+
 void takeStartField(std::string_view field) {
     tossRun.startTime.assign(slice(field, 14, 8));
     tossRun.dateText.assign(slice(field, 24, 6));
-    tossRun.dateText.append(slice(field, 32, 2));
+    tossRun.dateText.append(slice(field, yearAt, yearLength));
 }
+
+// A field is read only as far as the scanner looks: its prefixes and the
+// texts at fixed positions. The rest of a longer field is passed over
+// without being kept, so a log of any shape is scanned in the same memory.
+constexpr std::size_t charactersLookedAt = yearAt + yearLength - 1;
+static_assert(charactersLookedAt >= importedCountPrefix.size() &&
+              charactersLookedAt >= 14 + 8 - 1 && charactersLookedAt >= 12 + 6 - 1);
 
 void showSearching() {
     setColor(15, 4);
@@ -98,14 +110,15 @@ void scanLog() {
     // tail of blanks counts as the end: a log that runs out while searching,
     // or that ends in blanks, ends the scan like one that ends inside a run.
     ScanState state = ScanState::Searching;
-    std::string field;  // every field is read into this one buffer
     for (;;) {
         if (runStep(Step::LogTest, [] { return atEndOfFields(logChannel); })) {
             endOfData();
             return;
         }
-        runStep(Step::LogRead, [&] { readField(logChannel, field); });
-        std::string_view view = field;
+        // The field's text stays where the channel holds it, until the next
+        // read or end test.
+        const std::string_view view =
+            runStep(Step::LogRead, [] { return readField(logChannel, charactersLookedAt); });
 
         // Most fields match no prefix: their first character tells at once.
         if (view.empty()) continue;

@@ -1,6 +1,8 @@
 // The channel table and its sequential channels: every channel reads or
 // writes its file through its own 512-byte buffer, one host read or write
-// per buffer, and reads fields one byte at a time from that buffer.
+// per buffer. A field is read from that buffer a run of ordinary bytes at a
+// time, and stays there, a view, unless it comes in pieces or crosses the
+// end of the buffer; then only as much of it is gathered as the reader keeps.
 //
 // A writing channel keeps the file sound whatever the disk does. Each
 // write call either happens whole or leaves the channel as before it, so a
@@ -12,8 +14,13 @@
 // the old one's place only once it is whole on the disk.
 #include "files/channels.h"
 
-#if defined(__SSE2__)
+// Bytes are compared sixteen at a time where the processor has SSE2, unless
+// the build asks for the one-at-a-time path alone (TOSSTIME_SIMD off).
+#if defined(__SSE2__) && !defined(TOSSTIME_NO_BYTE_BLOCKS)
+#define TOSSTIME_BYTE_BLOCKS 1
 #include <emmintrin.h>
+#else
+#define TOSSTIME_BYTE_BLOCKS 0
 #endif
 
 #include <algorithm>
@@ -42,6 +49,7 @@ struct FileChannel {
     std::uint16_t fill = 0;      // bytes held in buffer, 0..512
     std::uint16_t position = 0;  // next byte to hand out (reading) or next free byte (writing)
     bool moreData = false;       // cleared for good at the end of the readable data
+    std::string gathered;        // a field that came in pieces, as far as it is kept
     unsigned char buffer[channelBufferSize];
 
     // Writing. Positions are offsets in the file.
@@ -146,6 +154,7 @@ void forgetChannel(FileChannel& ch) {
     ch.fill = 0;
     ch.position = 0;
     ch.moreData = false;
+    std::string().swap(ch.gathered);
     ch.bufferAt = 0;
     ch.positionKnown = true;
     ch.changedTo = 0;
@@ -450,139 +459,261 @@ inline void giveBack(FileChannel& ch) {
     --ch.position;
 }
 
-// The CR that ended a field is consumed; an LF right after it goes with it.
-inline void lineEnd(FileChannel& ch) {
-    int byte = nextByte(ch);
-    if (byte != '\n' && byte != endOfData) giveBack(ch);
-}
-
 FileChannel& readableChannel(int channel, FailureCode wrongMode) {
     FileChannel& ch = openChannel(channel);
     if (ch.mode != ChannelMode::Input) raise(wrongMode);
     return ch;
 }
 
-// A quoted field after its opening quote, into `text`.
-void quotedField(FileChannel& ch, std::string& text) {
-    int byte;
-    while ((byte = nextByte(ch)) != endOfData && byte != '"') {
-        if (byte != 0) text.push_back(static_cast<char>(byte));
+// The bytes that end a run of bytes a field takes over as they are, as a
+// list (for the comparisons of a block at a time) and as a table.
+template <std::size_t N>
+struct StopBytes {
+    std::array<unsigned char, N> list;
+    std::array<bool, 256> member;
+};
+
+template <std::size_t N>
+constexpr StopBytes<N> stopBytes(std::array<unsigned char, N> list) {
+    StopBytes<N> stops{list, {}};
+    for (unsigned char byte : list) stops.member[byte] = true;
+    return stops;
+}
+
+// In a plain field: its delimiters, the LF and NUL it drops, the end mark.
+constexpr auto plainStops = stopBytes<5>({',', '\r', '\n', '\0', eofByte});
+// In a quoted field: the closing quote, the NUL it drops, the end mark.
+constexpr auto quotedStops = stopBytes<3>({'"', '\0', eofByte});
+
+// The first byte from `from` on that is one of `stops`, or `end`. Sixteen
+// bytes are compared at a time where the processor allows it: this is the
+// inner loop of every log scan. The bytes after the last whole block, and
+// every byte in a build without the block comparisons, go one at a time.
+template <const auto& stops>
+inline const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
+#if TOSSTIME_BYTE_BLOCKS
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128i hits = _mm_setzero_si128();
+        for (unsigned char stop : stops.list) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(stop))));
+        }
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+        from += 16;
     }
-    if (byte == endOfData) return;
+#endif
+    while (from < end && !stops.member[*from]) ++from;
+    return from;
+}
+
+// The end of the run of NUL bytes that starts at `from`: a log padded with
+// NULs (a crash, a preallocated file) is passed over a block at a time.
+inline const unsigned char* nulRunEnd(const unsigned char* from, const unsigned char* end) {
+#if TOSSTIME_BYTE_BLOCKS
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        if (mask != 0xFFFF) return from + __builtin_ctz(~static_cast<unsigned>(mask));
+        from += 16;
+    }
+#endif
+    while (from < end && *from == 0) ++from;
+    return from;
+}
+
+// The text of one field as its runs come in from the buffer, trimmed as they
+// come. While the text lies in one run it stays where it is, a view into the
+// buffer; it is gathered apart, into the channel's own text, only when a
+// second run joins it or the buffer is about to be refilled, and then only
+// as far as its first `most` characters. How long the text is (`size`) and
+// where its last character other than a blank stands (`kept`) are counted
+// also beyond what is gathered, so that a field cut short is trimmed as the
+// whole field would be.
+struct FieldText {
+    enum class Part : std::uint8_t {
+        Leading,   // blanks and tabs before the text: passed over
+        Plain,     // the text; its trailing blanks go
+        Quoted,    // it began with a quote: the text runs to the next quote
+        Closed,    // that quote came: the rest of the field is not text
+        Verbatim,  // a quoted field: every byte to the closing quote, untrimmed
+    };
+    Part part;
+    std::size_t most;
+    std::string& gathered;
+    const char* view = nullptr;  // where the text lies while it is one run
+    bool apart = false;          // the text is in `gathered`
+    std::size_t size = 0;
+    std::size_t kept = 0;
+};
+
+void holdApart(FieldText& text) {
+    if (text.apart) return;
+    text.apart = true;
+    if (text.size == 0) {
+        text.gathered.clear();
+    } else {
+        text.gathered.assign(text.view, std::min(text.size, text.most));
+    }
+}
+
+void keep(FieldText& text, const char* from, const char* to) {
+    const auto n = static_cast<std::size_t>(to - from);
+    if (text.size == 0 && !text.apart) {
+        text.view = from;
+    } else {
+        holdApart(text);
+        if (text.gathered.size() < text.most) {
+            text.gathered.append(from, std::min(n, text.most - text.gathered.size()));
+        }
+    }
+    text.size += n;
+}
+
+// One run of the field's bytes, none of them a delimiter or a dropped byte.
+void take(FieldText& text, const unsigned char* runFrom, const unsigned char* runTo) {
+    const char* from = reinterpret_cast<const char*>(runFrom);
+    const char* to = reinterpret_cast<const char*>(runTo);
+    if (text.part == FieldText::Part::Leading) {
+        while (from < to && (*from == ' ' || *from == '\t')) ++from;
+        if (from == to) return;
+        if (*from == '"') {
+            text.part = FieldText::Part::Quoted;
+            ++from;
+        } else {
+            text.part = FieldText::Part::Plain;
+        }
+    }
+    if (text.part == FieldText::Part::Closed) return;
+    bool closes = false;
+    if (text.part == FieldText::Part::Quoted) {
+        if (const void* quote = std::memchr(from, '"', static_cast<std::size_t>(to - from))) {
+            to = static_cast<const char*>(quote);
+            closes = true;
+        }
+    }
+    const std::size_t before = text.size;
+    if (from < to) keep(text, from, to);
+    if (closes || text.part == FieldText::Part::Verbatim) {
+        text.kept = text.size;
+    } else {
+        const char* last = to;
+        while (last > from && last[-1] == ' ') --last;
+        if (last > from) text.kept = before + static_cast<std::size_t>(last - from);
+    }
+    if (closes) text.part = FieldText::Part::Closed;
+}
+
+std::string_view finished(const FieldText& text) {
+    const std::size_t length = std::min(text.kept, text.most);
+    return {text.apart ? text.gathered.data() : text.view, length};
+}
+
+// True when a byte lies at the position, refilling the buffer first when
+// it is used up (the text is then gathered apart before the buffer changes).
+inline bool bytesAhead(FileChannel& ch, FieldText& text) {
+    if (!ch.moreData) return false;
+    if (ch.position < ch.fill) return true;
+    holdApart(text);
+    return refill(ch);
+}
+
+// The CR that ended a field is consumed; an LF right after it goes with it.
+inline void lineEnd(FileChannel& ch, FieldText& text) {
+    if (ch.position == ch.fill) holdApart(text);
+    int byte = nextByte(ch);
+    if (byte != '\n' && byte != endOfData) giveBack(ch);
+}
+
+// A plain field from its first byte on, at the position.
+void plainField(FileChannel& ch, FieldText& text) {
+    bool afterDroppedLf = false;
+    while (bytesAhead(ch, text)) {
+        const unsigned char* at = ch.buffer + ch.position;
+        const unsigned char* end = ch.buffer + ch.fill;
+        const unsigned char* stop = runEnd<plainStops>(at, end);
+        if (stop > at) {
+            take(text, at, stop);
+            afterDroppedLf = false;
+        }
+        ch.position = static_cast<std::uint16_t>(stop - ch.buffer);
+        if (stop == end) continue;
+        switch (*stop) {
+            case ',':
+                ++ch.position;
+                return;
+            case '\r':
+                ++ch.position;
+                // An LF CR pair does not end the field: both are dropped.
+                if (afterDroppedLf) {
+                    afterDroppedLf = false;
+                    continue;
+                }
+                lineEnd(ch, text);
+                return;
+            case '\n':
+                ++ch.position;
+                afterDroppedLf = true;
+                continue;
+            case '\0':
+                ch.position = static_cast<std::uint16_t>(nulRunEnd(stop, end) - ch.buffer);
+                afterDroppedLf = false;
+                continue;
+            default:  // the end mark, which stays unread
+                ch.moreData = false;
+                return;
+        }
+    }
+}
+
+// A quoted field after its opening quote.
+void quotedField(FileChannel& ch, FieldText& text) {
+    for (;;) {
+        if (!bytesAhead(ch, text)) return;
+        const unsigned char* at = ch.buffer + ch.position;
+        const unsigned char* end = ch.buffer + ch.fill;
+        const unsigned char* stop = runEnd<quotedStops>(at, end);
+        if (stop > at) take(text, at, stop);
+        ch.position = static_cast<std::uint16_t>(stop - ch.buffer);
+        if (stop == end) continue;
+        if (*stop == '"') {
+            ++ch.position;
+            break;
+        }
+        if (*stop == eofByte) {
+            ch.moreData = false;
+            return;
+        }
+        ch.position = static_cast<std::uint16_t>(nulRunEnd(stop, end) - ch.buffer);
+    }
+    int byte;
     do {
+        if (ch.moreData && ch.position == ch.fill) holdApart(text);
         byte = nextByte(ch);
     } while (byte == ' ');
     if (byte == '\r') {
-        lineEnd(ch);
+        lineEnd(ch, text);
     } else if (byte != ',' && byte != endOfData) {
         giveBack(ch);
     }
 }
 
-// Bytes a plain field takes over as they are: all but the comma, CR, LF, NUL
-// and the 1Ah end mark.
-constexpr auto ordinaryBytes = [] {
-    std::array<bool, 256> ordinary{};
-    ordinary.fill(true);
-    for (unsigned char special : {',', '\r', '\n', '\0', '\x1A'}) ordinary[special] = false;
-    return ordinary;
-}();
-
-// The end of the run of ordinary bytes that starts at `from`. Sixteen bytes
-// are tested at a time where the processor allows it: this is the inner loop
-// of every log scan.
-inline const unsigned char* ordinaryRunEnd(const unsigned char* from, const unsigned char* end) {
-#if defined(__SSE2__)
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i eof = _mm_set1_epi8(0x1A);
-    while (end - from >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, nul)),
-                         _mm_cmpeq_epi8(bytes, eof)));
-        int mask = _mm_movemask_epi8(special);
-        if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
-        from += 16;
+// The next field, kept as far as its first `most` characters.
+std::string_view nextField(FileChannel& ch, std::size_t most) {
+    int byte;
+    do {
+        byte = nextByte(ch);
+    } while (byte == ' ');
+    if (byte == endOfData) raise(FailureCode::InputPastEnd);
+    if (byte == '"') {
+        FieldText text{FieldText::Part::Verbatim, most, ch.gathered};
+        quotedField(ch, text);
+        return finished(text);
     }
-#endif
-    while (from < end && ordinaryBytes[*from]) ++from;
-    return from;
-}
-
-// The trimming of a plain field: blanks at its end, blanks and tabs at its
-// start; a field that then begins with a quote is the text up to the next
-// quote.
-void trimField(std::string& text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    if (start == text.size()) {
-        text.clear();
-        return;
-    }
-    if (text[start] == '"') {
-        std::size_t close = text.find('"', start + 1);
-        if (close != std::string::npos) text.erase(close);
-        text.erase(0, start + 1);
-        return;
-    }
-    if (start > 0) text.erase(0, start);
-}
-
-// A plain field from its first byte on, into `text`; quotes and trimming
-// applied there.
-void plainField(FileChannel& ch, int byte, std::string& text) {
-    bool afterDroppedLf = false;
-    for (;; byte = nextByte(ch)) {
-        if (byte == endOfData || byte == ',') break;
-        if (byte == '\n') {
-            afterDroppedLf = true;
-            continue;
-        }
-        if (byte == '\r') {
-            if (afterDroppedLf) {
-                afterDroppedLf = false;
-                continue;
-            }
-            lineEnd(ch);
-            break;
-        }
-        afterDroppedLf = false;
-        if (byte != 0) text.push_back(static_cast<char>(byte));
-
-        // The ordinary bytes that follow in the buffer are taken over in one
-        // piece; the next special byte goes through nextByte as usual.
-        const unsigned char* run = ch.buffer + ch.position;
-        const unsigned char* end = ch.buffer + ch.fill;
-        const unsigned char* stop = ordinaryRunEnd(run, end);
-        text.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(stop - run));
-        ch.position = static_cast<std::uint16_t>(ch.position + (stop - run));
-    }
-
-    trimField(text);
-}
-
-// A plain field that lies whole in the buffer and ends there with a comma or
-// a CR, taken over in one piece. False, with nothing taken, for every other
-// field: those are read byte by byte.
-bool wholeFieldInBuffer(FileChannel& ch, std::string& text) {
-    if (!ch.moreData) return false;
-    const unsigned char* data = ch.buffer;
-    std::size_t from = ch.position;
-    while (from < ch.fill && data[from] == ' ') ++from;
-    if (from == ch.fill || data[from] == '"') return false;
-    const unsigned char* stop = ordinaryRunEnd(data + from, data + ch.fill);
-    if (stop == data + ch.fill || (*stop != ',' && *stop != '\r')) return false;
-    text.assign(reinterpret_cast<const char*>(data + from),
-                static_cast<std::size_t>(stop - (data + from)));
-    ch.position = static_cast<std::uint16_t>(stop - data + 1);
-    if (*stop == '\r') lineEnd(ch);
-    trimField(text);
-    return true;
+    giveBack(ch);
+    FieldText text{FieldText::Part::Leading, most, ch.gathered};
+    plainField(ch, text);
+    return finished(text);
 }
 
 // --- opening ---------------------------------------------------------------
@@ -747,26 +878,12 @@ void openAppend(std::string_view name, int channel) {
     ch.lastWholeInFile = end.position;
 }
 
-void readField(int channel, std::string& field) {
-    FileChannel& ch = readableChannel(channel, FailureCode::InputPastEnd);
-    if (wholeFieldInBuffer(ch, field)) return;
-    field.clear();
-    int byte;
-    do {
-        byte = nextByte(ch);
-    } while (byte == ' ');
-    if (byte == endOfData) raise(FailureCode::InputPastEnd);
-    if (byte == '"') {
-        quotedField(ch, field);
-    } else {
-        plainField(ch, byte, field);
-    }
+std::string_view readField(int channel, std::size_t most) {
+    return nextField(readableChannel(channel, FailureCode::InputPastEnd), most);
 }
 
 std::string readField(int channel) {
-    std::string field;
-    readField(channel, field);
-    return field;
+    return std::string(readField(channel, std::string::npos));
 }
 
 bool atEnd(int channel) {

@@ -7,6 +7,7 @@
 // console.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,12 @@ void openAppend(std::string_view name, int channel);
 // The next field: up to a comma or a line end, quotes and trimming applied.
 std::string readField(int channel);
 
-// The same into `field`, whose buffer is used again: a scan that reads
-// field after field into one text allocates nothing per field.
-void readField(int channel, std::string& field);
+// The same field as far as its first `most` characters, for a reader that
+// looks at no more of it: the rest of a longer field is passed over, not
+// kept, so a field of any length costs no more memory than that. The text
+// is a view into the channel's buffer, or into a text the channel keeps,
+// valid until the channel is next read, tested or closed.
+std::string_view readField(int channel, std::size_t most);
 
 // True when no more data can be read.
 bool atEnd(int channel);
