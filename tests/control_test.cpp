@@ -133,7 +133,7 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
         }
         EXPECT_EQ(step.calls, c.expectedCalls);
         EXPECT_EQ(status, c.expectedStatus);
-        EXPECT_FALSE(tt::trapActive());
+        EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
         // The tries are spaced out even where nobody watches (this backend
         // is not a terminal), so a lock held by another program can go.
         EXPECT_EQ(keyboard.sleptMicroseconds > 0, c.expectedCalls > 1);
@@ -160,18 +160,12 @@ TEST_F(Control, FailuresThatStayGetTheEndingOfTheirStep) {
         installTestBackend();
         typeBytes("\r");
         Flaky step{c.code, 1000};
-        bool backToMenu = false;
-        try {
-            tt::runStep(c.step, [&] { step(); });
-        } catch (const tt::BackToMenu&) {
-            backToMenu = true;
-        }
-        EXPECT_TRUE(backToMenu);
+        // Given up: the caller goes back to the menu.
+        EXPECT_FALSE(tt::tryStep(c.step, [&] { step(); }));
         EXPECT_EQ(step.calls, c.expectedCalls);
         EXPECT_EQ(rowText(1), padded(c.message));
         EXPECT_EQ(rowText(2), padded("Press the ENTER key to return to the menu "));
         EXPECT_TRUE(keyboard.keys.empty());  // the Enter was waited for
-        EXPECT_FALSE(tt::trapActive());
     }
 }
 
@@ -214,7 +208,7 @@ TEST_F(Control, CloseThatCannotCompleteIsToldThenGivenUp) {
         // tries move typed keys ahead).
         const bool enterLeft = !keyboard.keys.empty() || !console.typeAhead.empty();
         EXPECT_EQ(enterLeft, c.message == nullptr);
-        EXPECT_FALSE(tt::trapActive());
+        EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
     }
 }
 
@@ -327,7 +321,6 @@ TEST_F(Control, ScriptFailuresAreOneLineOnStandardError) {
         EXPECT_EQ(keyboard.keys.size() + console.typeAhead.size(), 1u);
         EXPECT_EQ(rowText(1), padded(""));
         EXPECT_EQ(keyboard.sleptMicroseconds > 0, c.expectedCalls > 1);
-        EXPECT_FALSE(tt::trapActive());
     }
 }
 

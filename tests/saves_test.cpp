@@ -84,31 +84,25 @@ class Saves : public AnalysisTest {
             HostFaults hostile(std::move(faults));
             try {
                 tt::runWithEndings([&] {
-                    try {
-                        tt::runStep(tt::Step::OpenResults,
-                                    [] { tt::openAppend("TOSSTIME.LOG", 2); });
+                    if (tt::tryStep(tt::Step::OpenResults,
+                                    [] { tt::openAppend("TOSSTIME.LOG", 2); })) {
                         tt::runMode = tt::RunMode::SavingResults;
-                        if (filler > 0) {
-                            tt::runStep(tt::Step::ReportFileLine,
-                                        [&] { tt::writeLine(2, std::string(filler, 'x')); });
-                        }
-                        for (int run = 1; run <= reports; ++run) {
+                        bool saving = filler == 0 || tt::tryStep(tt::Step::ReportFileLine, [&] {
+                                          tt::writeLine(2, std::string(filler, 'x'));
+                                      });
+                        for (int run = 1; saving && run <= reports; ++run) {
                             if (run % 2 == 1) {
                                 setRun("14:02:30", "09/28/92", "14:12:00", 57);
                             } else {
                                 setRun("23:58:00", "09/27/92", "00:03:30", 12);
                             }
-                            tt::reportRun();
+                            saving = tt::reportRun();
                         }
                         tt::runMode = tt::RunMode::Normal;
-                        tt::runStep(tt::Step::CloseChannels, [] { tt::closeAll(); });
-                    } catch (const tt::BackToMenu&) {
-                        tt::runMode = tt::RunMode::Normal;
-                        tt::runStep(tt::Step::CloseChannels, [] { tt::closeAll(); });
                     }
+                    tt::runStep(tt::Step::CloseChannels, [] { tt::closeAll(); });
                 });
             } catch (const tt::ProgramEnd&) {
-            } catch (const tt::BackToMenu&) {
             }
             endAsMainDoes();
         }
@@ -416,7 +410,6 @@ class ConfigSaves : public Saves {
             tt::runMode = tt::RunMode::Revising;
             try {
                 tt::runWithEndings([] { tt::saveConfig(); });
-            } catch (const tt::AskDriveAgain&) {
             } catch (const tt::ProgramEnd&) {
             } catch (const tt::Failure&) {
                 // A close that fails again inside the trap's own ending.

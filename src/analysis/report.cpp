@@ -94,24 +94,29 @@ void writeFileLine(std::string_view label, std::string_view value) {
 
 // The six lines are one whole of the results file: a report that cannot be
 // written whole is taken back, and a report broken off halfway never stays.
-void writeResults() {
+// False when the trap gave the save up.
+bool writeResults() {
     // Nor does an end of the program come between its lines.
     StepsTogether whole;
-    runStep(Step::ReportFileLine, [] {
-        beginWhole(resultsChannel);
-        texts.fileLine.assign(texts.startLabelled).append(" on ").append(tossRun.dateText);
-        writeLine(resultsChannel, texts.fileLine);
-    });
-    runStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLabelled); });
-    runStep(Step::ReportFileLine,
-            [] { writeFileLine("Elapsed Time (minutes) = ", texts.elapsed); });
-    runStep(Step::ReportFileLine,
-            [] { writeFileLine("Number of messages tossed: ", texts.tossed); });
-    runStep(Step::ReportFileLine, [] { writeFileLine("Tossing rate (msg/min) = ", texts.rate); });
-    runStep(Step::ReportFileLine, [] {
-        writeLine(resultsChannel, "");
-        endWhole(resultsChannel);
-    });
+    return tryStep(Step::ReportFileLine,
+                   [] {
+                       beginWhole(resultsChannel);
+                       texts.fileLine.assign(texts.startLabelled)
+                           .append(" on ")
+                           .append(tossRun.dateText);
+                       writeLine(resultsChannel, texts.fileLine);
+                   }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLabelled); }) &&
+           tryStep(Step::ReportFileLine,
+                   [] { writeFileLine("Elapsed Time (minutes) = ", texts.elapsed); }) &&
+           tryStep(Step::ReportFileLine,
+                   [] { writeFileLine("Number of messages tossed: ", texts.tossed); }) &&
+           tryStep(Step::ReportFileLine,
+                   [] { writeFileLine("Tossing rate (msg/min) = ", texts.rate); }) &&
+           tryStep(Step::ReportFileLine, [] {
+               writeLine(resultsChannel, "");
+               endWhole(resultsChannel);
+           });
 }
 
 // The screen lines go out in pieces, which decide the wrapping there.
@@ -140,8 +145,8 @@ void showResults() {
 
 }  // namespace
 
-void reportRun() {
-    if (tossRun.tossed == 0) return;
+bool reportRun() {
+    if (tossRun.tossed == 0) return true;
 
     startHours = timeHours(tossRun.startTime);
     stopHours = timeHours(tossRun.stopTime);
@@ -156,7 +161,7 @@ void reportRun() {
     runStep(Step::ReportCompute, [] { formRate(); });
     formTexts();
 
-    if (runMode == RunMode::SavingResults) writeResults();
+    if (runMode == RunMode::SavingResults && !writeResults()) return false;
     showResults();
 
     tossRun.tossed = 0;
@@ -164,6 +169,7 @@ void reportRun() {
     tossRun.stopTime.clear();
     tossRun.elapsedMinutes = 0;
     tossRun.dateText.clear();
+    return true;
 }
 
 }  // namespace tt

@@ -4,6 +4,9 @@
 
 namespace tt {
 
-void reportRun();
+// Reports the run in tossRun and clears it. False when its results could
+// not be saved (the operator has been told): the run is kept, nothing is
+// shown, and the analysis is over.
+bool reportRun();
 
 }  // namespace tt

@@ -102,7 +102,9 @@ void countField(std::string_view field) {
 
 void scanLog() {
     showSearching();
-    runStep(Step::LogOpen, [] { openInput(config.logName, logChannel); });
+    // A log that cannot be opened, or results that cannot be saved, end the
+    // analysis: the menu comes back as after the end of the data.
+    if (!tryStep(Step::LogOpen, [] { openInput(config.logName, logChannel); })) return;
     setColor(14, 4);
     clearScreen();
 
@@ -135,7 +137,7 @@ void scanLog() {
             // A stop field does not end the run: counting goes on into the
             // same run until a separator field.
             tossRun.stopTime.assign(slice(view, 14, 8));
-            reportRun();
+            if (!reportRun()) return;
         } else if (first == '-' && view.starts_with(separatorPrefix)) {
             state = ScanState::Searching;
         } else if ((first == '%' && view.starts_with(tossPrefix)) ||

@@ -24,6 +24,8 @@ struct TossRun {
 extern TossRun tossRun;
 
 // Menu items 2 and 3: the searching screen, the log on channel 1, the scan.
+// Returns at the end of the data, or at once when the log cannot be opened
+// or the results cannot be saved (the operator has been told).
 void scanLog();
 
 // Adds the count of one toss or imported-mail field to tossRun.tossed.

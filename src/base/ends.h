@@ -1,6 +1,6 @@
 // The ends of the program as the lower layers raise them. They unwind to
-// control, which alone catches them, closes every channel and gives the
-// terminal back on the way out.
+// control, which alone catches them and turns each into the orderly end;
+// main closes every channel and gives the terminal back on the way out.
 #pragma once
 
 namespace tt {
@@ -17,5 +17,10 @@ struct OperatorBreak {};
 // SIGTERM, SIGHUP, SIGQUIT or a terminal that went away: control ends the
 // program without a word.
 struct EndSignal {};
+
+// The orderly end, with this exit status: the one way out of the program,
+// for every layer (the quit, the setup dialog's own end, each ending of
+// control). Unwinds to main as a ProgramEnd.
+[[noreturn]] void endProgram(int status = 0);
 
 }  // namespace tt

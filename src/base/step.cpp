@@ -5,7 +5,7 @@
 
 namespace tt {
 
-StepHandlers stepHandlers = {[](Step, FailureCode code, int) { raise(code); }, [] {}};
+StepHandlers stepHandlers = {[](Step, FailureCode code, int) -> StepEnd { raise(code); }, [] {}};
 
 int stepsHeldTogether = 0;
 

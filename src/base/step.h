@@ -37,21 +37,21 @@ enum class Step : std::uint16_t {
     LogCount = 0x0407,          // the count of a toss or imported-mail field
 };
 
-// Thrown by an ending that returns to the menu; caught only by the menu loop.
-struct BackToMenu {};
-
-// Thrown when revising and TOSSTIME.CFG cannot be written in the directory
-// given; caught only by the setup dialog, which asks for the drive again.
-struct AskDriveAgain {};
+// What the trap made of one failure of a step.
+enum class StepEnd {
+    Again,    // the step is executed again from its start
+    GivenUp,  // the ending of the case is done; the caller gives up its item
+};
 
 // What happens to a failed step, and what is looked at before every step.
 // The program installs its error trap and its break check at start-up
 // (control/trap.h). Until then a failure passes straight to the caller and
 // nothing is looked at.
 struct StepHandlers {
-    // Returns when the step is to be executed again; otherwise ends the case
-    // (by an exception) and does not return.
-    void (*trap)(Step step, FailureCode code, int tries);
+    // Decides about one failure; may also end the program (by an exception)
+    // and not return. GivenUp comes only for the steps that a caller runs
+    // with tryStep.
+    StepEnd (*trap)(Step step, FailureCode code, int tries);
     void (*boundary)();  // also before every block a channel reads from its file
 };
 
@@ -60,9 +60,9 @@ extern StepHandlers stepHandlers;
 // Steps that make one whole in a file: the writing of TOSSTIME.CFG once it
 // is open, the lines of one report in TOSSTIME.LOG. While such a run of
 // steps is under way nothing is looked at between them, so a break or an
-// end signal is acted on at the first step after it and an end of the
-// program never leaves half of the whole behind. The steps are short and
-// never wait for the operator: the break stays as prompt as ever.
+// end signal is acted on at the first step after it: the whole the operator
+// set going is finished, not taken back. The steps are short and never wait
+// for the operator: the break stays as prompt as ever.
 struct StepsTogether {
     StepsTogether();
     ~StepsTogether();
@@ -75,15 +75,40 @@ extern int stepsHeldTogether;
 
 // Executes one step under the trap: break is noticed at its boundary, and a
 // failure goes to the trap, which may execute the step again from its start.
+// The trap is asked only once the catch is left, so whatever it runs (the
+// setup dialog, a notice) runs outside any handler. A step run here has no
+// caller that could give it up: should the trap give it up all the same, its
+// failure goes on up as raised.
 template <class Body>
 auto runStep(Step step, Body&& body) -> decltype(body()) {
     for (int tries = 1;; ++tries) {
         if (stepsHeldTogether == 0) stepHandlers.boundary();
+        FailureCode code{};
         try {
             return body();
         } catch (const Failure& failure) {
-            stepHandlers.trap(step, failure.code, tries);
+            code = failure.code;
         }
+        if (stepHandlers.trap(step, code, tries) == StepEnd::GivenUp) raise(code);
+    }
+}
+
+// The same for a step whose failure can end the item it belongs to (the
+// opens of an analysis, a saved line, the configuration's save): true once
+// the step has run, false when the trap gave it up with its ending done, and
+// the caller goes back.
+template <class Body>
+[[nodiscard]] bool tryStep(Step step, Body&& body) {
+    for (int tries = 1;; ++tries) {
+        if (stepsHeldTogether == 0) stepHandlers.boundary();
+        FailureCode code{};
+        try {
+            body();
+            return true;
+        } catch (const Failure& failure) {
+            code = failure.code;
+        }
+        if (stepHandlers.trap(step, code, tries) == StepEnd::GivenUp) return false;
     }
 }
 

@@ -35,8 +35,8 @@ Cell screenStorage[storedRows][screenColumns];
 Console console;
 // The sleep is the platform's own (backends.h), the same as the terminal's.
 Backend backend{presentNothing, readNoKey, ringNothing, sleepMicroseconds, false};
-volatile std::sig_atomic_t breakSignal = 0;
-volatile std::sig_atomic_t endSignal = 0;
+std::atomic<int> breakSignal = 0;
+std::atomic<int> endSignal = 0;
 
 namespace {
 

@@ -8,6 +8,7 @@
 // for control to end the program.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <deque>
 #include <string>
@@ -92,9 +93,12 @@ struct Backend {
 
 extern Backend backend;
 
-// Set from signal handlers, read at step boundaries and while waiting.
-extern volatile std::sig_atomic_t breakSignal;  // SIGINT: acts as Ctrl-Break
-extern volatile std::sig_atomic_t endSignal;    // SIGTERM or SIGHUP number, 0 if none
+// Set from signal handlers (on Windows from the thread the system starts for
+// its control handler), read at step boundaries and while waiting. Lock-free
+// atomics are safe in both.
+extern std::atomic<int> breakSignal;  // SIGINT: acts as Ctrl-Break
+extern std::atomic<int> endSignal;    // SIGTERM or SIGHUP number, 0 if none
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void setColor(int foreground, int background);
 void locate(int row, int column);

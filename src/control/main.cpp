@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,6 @@
 #include "console/terminal.h"
 #include "control/menu.h"
 #include "control/program.h"
-#include "control/trap.h"
 #include "files/channels.h"
 #include "version.h"
 
@@ -95,18 +93,10 @@ int main(int argc, char** argv) {
         tt::openTerminal();
     }
     try {
-        try {
-            if (run == Run::Append) {
-                tt::appendResults();
-            } else {
-                tt::startUp();
-            }
-        } catch (const tt::Failure& failure) {
-            // A failure outside any step still ends with the report.
-            tt::failureReport(failure.code, tt::Step::Console);
-        } catch (const std::bad_alloc&) {
-            tt::failureReport(tt::FailureCode::OutOfMemory, tt::Step::Console);
-        }
+        tt::runWithEndings([run] {
+            if (run == Run::Append) tt::appendResults();
+            tt::startUp();
+        });
     } catch (const tt::ProgramEnd& end) {
         status = end.status;
     }

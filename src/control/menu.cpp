@@ -1,14 +1,12 @@
 // Start-up and the main menu: the outline of the whole program.
 #include "control/menu.h"
 
-#include <cstdlib>
-
 #include "analysis/scanner.h"
+#include "base/ends.h"
 #include "base/state.h"
 #include "console/console.h"
 #include "console/numbers.h"
 #include "console/screens.h"
-#include "control/program.h"
 #include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
@@ -32,12 +30,14 @@ double checkedAnswer(const std::string& answer) {
 }
 
 // Item 3's analysis: TOSSTIME.LOG opened for appending, the scan with every
-// report saved, every channel closed.
+// report saved, every channel closed. A results file that cannot be opened
+// ends the item at once.
 void saveResults() {
-    runStep(Step::OpenResults, [] { openAppend("TOSSTIME.LOG", 2); });
-    runMode = RunMode::SavingResults;
-    scanLog();
-    runMode = RunMode::Normal;
+    if (tryStep(Step::OpenResults, [] { openAppend("TOSSTIME.LOG", 2); })) {
+        runMode = RunMode::SavingResults;
+        scanLog();
+        runMode = RunMode::Normal;
+    }
     closeChannels();
 }
 
@@ -83,44 +83,25 @@ void menuLoop() {
             continue;
         }
         menuChoice = store(value);
-        try {
-            runItem(static_cast<int>(menuChoice));
-        } catch (const BackToMenu&) {
-            // An ending that returns to the menu: the item is over.
-            runMode = RunMode::Normal;
-            closeChannels();
-        }
+        runItem(static_cast<int>(menuChoice));
     }
 }
 
 void startUp() {
-    runWithEndings([] {
-        hideKeyLine();
-        // The trap is in place from here on: every step below runs under it.
-        installTrap();
-        loadConfig();
-        showBanner();
-        menuLoop();
-    });
-    // Every way out of the program is a ProgramEnd.
-    std::abort();
+    hideKeyLine();
+    // The trap is in place from here on: every step below runs under it.
+    installTrap();
+    loadConfig();
+    showBanner();
+    menuLoop();
 }
 
 void appendResults() {
-    try {
-        installTrap(TrapUse::Script);
-        loadConfig();
-        menuChoice = 3;
-        saveResults();
-        endProgram(0);
-    } catch (const OperatorBreak&) {
-        interruptEnd();
-    } catch (const EndSignal&) {
-        signalEnd();
-    } catch (const ProgramEnd&) {
-        switchTrapOff();
-        throw;
-    }
+    installTrap(TrapUse::Script);
+    loadConfig();
+    menuChoice = 3;
+    saveResults();
+    endProgram(0);
 }
 
 }  // namespace tt

@@ -4,7 +4,7 @@
 namespace tt {
 
 // The whole program: the key line hidden, the configuration loaded, the
-// banner, the menu. Never returns: the program ends by ProgramEnd.
+// banner, the menu. Never returns: the program ends by endProgram.
 [[noreturn]] void startUp();
 
 [[noreturn]] void menuLoop();
@@ -14,7 +14,7 @@ namespace tt {
 // appended to TOSSTIME.LOG; status 0 only when every report was saved. A
 // failure that stays (after the spaced-out tries of one that can go away)
 // ends it with one line on standard error and status 1, never a dialog.
-// Ends by ProgramEnd.
+// Ends by endProgram.
 [[noreturn]] void appendResults();
 
 }  // namespace tt

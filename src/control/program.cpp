@@ -1,5 +1,5 @@
-// The ends of the program: the orderly end, the operator break, the end by
-// signal, and the key wait that lets the operator read the last screen.
+// The endings of the program: the operator break, the end by signal, and
+// the key wait that lets the operator read the last screen.
 #include "control/program.h"
 
 #include <cstdio>
@@ -27,12 +27,8 @@ void writeAtCursor(std::string_view text) {
 
 }  // namespace
 
-void endProgram(int status) {
-    switchTrapOff();
-    throw ProgramEnd{status};
-}
-
 void operatorBreak() {
+    if (trapUse() == TrapUse::Script) endProgram(128 + interruptNumber);
     breakSignal = 0;
     console.typeAhead.clear();
     writeAtCursor("*Break*");
@@ -43,10 +39,6 @@ void operatorBreak() {
 void signalEnd() {
     const int number = endSignal != 0 ? static_cast<int>(endSignal) : hangUpNumber;
     endProgram(128 + number);
-}
-
-void interruptEnd() {
-    endProgram(128 + interruptNumber);
 }
 
 std::string shownText(std::string_view text) {

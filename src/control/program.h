@@ -1,5 +1,6 @@
-// The ends of the program. They unwind to main as a ProgramEnd so that
-// every channel is closed and the terminal restored on the way out.
+// The endings of the program. Each unwinds to main as a ProgramEnd (by
+// endProgram, base/ends.h) so that every channel is closed and the terminal
+// restored on the way out.
 //
 // Layer control, on top: the entry point, start-up, the menu loop, the
 // error trap and its endings, the ends of the program. It may use every
@@ -7,20 +8,21 @@
 // that the steps below run under.
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "base/ends.h"
+#include "base/failure.h"
 #include "control/trap.h"
 
 namespace tt {
 
-// The orderly end: trap off, every channel closed, exit status as given.
-[[noreturn]] void endProgram(int status = 0);
-
 // The ending of an OperatorBreak raised below (Ctrl-Break or Ctrl-C):
 // "*Break*" at the cursor, the key wait, status 0. At the end of headless
-// input the same, without the key wait.
+// input the same, without the key wait. In a run from a script, where
+// nobody answers: no text, status 130, as the interrupt signal has on POSIX
+// systems.
 [[noreturn]] void operatorBreak();
 
 // The ending of an EndSignal (SIGTERM, SIGHUP, SIGQUIT or a terminal that
@@ -28,13 +30,9 @@ namespace tt {
 // terminal gone without one.
 [[noreturn]] void signalEnd();
 
-// The ending of a break in a run that nobody answers (a script's): no text,
-// status 130, as the interrupt signal has on POSIX systems.
-[[noreturn]] void interruptEnd();
-
-// Runs `body` as the whole program runs: a break or an end signal raised
-// anywhere below gets its ending here, and the setup dialog's own end
-// switches the trap off. Every end leaves as a ProgramEnd.
+// Runs `body` as the whole program runs: a break, an end signal, a failure
+// outside any step or memory that ran out, raised anywhere below, gets its
+// ending here. Every end leaves as a ProgramEnd; main catches nothing else.
 template <class Body>
 void runWithEndings(Body&& body) {
     try {
@@ -43,9 +41,10 @@ void runWithEndings(Body&& body) {
         operatorBreak();
     } catch (const EndSignal&) {
         signalEnd();
-    } catch (const ProgramEnd&) {
-        switchTrapOff();
-        throw;
+    } catch (const Failure& failure) {
+        failureReport(failure.code, Step::Console);
+    } catch (const std::bad_alloc&) {
+        failureReport(FailureCode::OutOfMemory, Step::Console);
     }
 }
 

@@ -1,13 +1,16 @@
 // The error trap. A failed step runs again only when its failure can go
 // away (a lock, a drive not ready, a device error), a few times with a short
-// pause; a failure that stays gets the ending of its case, and where none
-// applies the program ends with the failure report. Run from a script, every
-// failure that stays ends the program with one line on standard error.
+// pause; a failure that stays gets the ending its step has in the table
+// below, and where none applies the program ends with the failure report.
+// Run from a script, every failure that stays ends the program with one line
+// on standard error.
 #include "control/trap.h"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "base/ends.h"
 #include "base/state.h"
 #include "console/console.h"
 #include "control/program.h"
@@ -19,58 +22,109 @@ namespace tt {
 
 namespace {
 
-struct TrapState {
-    bool active = false;          // true while the trap handles a failure
-    TrapUse use = TrapUse::Menu;  // how a failure that stays ends
-};
-
-TrapState trap;
+TrapUse trapInUse = TrapUse::Menu;
 
 constexpr int maxTries = 5;      // tries of a step whose failure can go away
 constexpr int retryPause = 400;  // waitLoop count between two tries (~0.2 s)
 
 constexpr int scriptFailureStatus = 1;
+constexpr int configChannel = 1;  // TOSSTIME.CFG's channel while start-up reads it
+
+// What a failure comes to.
+enum class Ending {
+    Retry,        // the step again after a short pause
+    Setup,        // the setup dialog writes TOSSTIME.CFG anew and ends the program
+    Report,       // the failure report, status 255
+    ToMenu,       // the notice, the Enter, and the item is over
+    ResultsLost,  // the notice, every save given up, the Enter, and the item is over
+    CloseTold,    // the notice, every save given up, the Enter, and the close once more
+    DriveAgain,   // when revising: the notice, the save given up, the Enter, and the
+                  // drive asked again; otherwise the failure report
+    ScriptLine,   // one line on standard error, status 1
+};
+
+struct StepEndings {
+    Step step;
+    Ending stays;      // a failure that stays, at the menu
+    bool shortFile;    // "Input past end of file" means TOSSTIME.CFG is too short
+    const char* what;  // what failed, after the failure's message; "{}" stands for the
+                       // log file's name; nullptr where the failure report says it
+};
+
+// Every step and what a failure of it comes to. A missing file ("File not
+// found", or a configuration without its second field) runs the setup
+// dialog at the menu, whatever the step; a failure that can go away is
+// tried again first, and what still fails then ends as its step has it here.
+constexpr StepEndings endings[] = {
+    {Step::MenuAnswer, Ending::Report, false, nullptr},
+    {Step::OpenResults, Ending::ToMenu, false, "TOSSTIME.LOG cannot be opened for appending."},
+    {Step::CloseChannels, Ending::CloseTold, false,
+     "the results could not all be saved to TOSSTIME.LOG."},
+    {Step::Console, Ending::Report, false, nullptr},
+    {Step::ConfigOpen, Ending::Report, false, "TOSSTIME.CFG cannot be read."},
+    {Step::ConfigReadDir, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
+    {Step::ConfigReadLog, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
+    {Step::ConfigClose, Ending::Report, false, "TOSSTIME.CFG cannot be read."},
+    {Step::ConfigCreate, Ending::DriveAgain, false, nullptr},
+    {Step::ConfigWrite, Ending::DriveAgain, false, nullptr},
+    {Step::ConfigFinish, Ending::DriveAgain, false, nullptr},
+    {Step::LogOpen, Ending::ToMenu, false, "the Wildmail log file {} cannot be read."},
+    {Step::LogTest, Ending::Report, false, "the Wildmail log file {} cannot be read."},
+    {Step::LogRead, Ending::Report, false, "the Wildmail log file {} cannot be read."},
+    {Step::ReportCompute, Ending::Report, false, nullptr},
+    {Step::ReportFileLine, Ending::ResultsLost, false,
+     "the results could not all be saved to TOSSTIME.LOG."},
+    {Step::ReportScreenLine, Ending::Report, false, nullptr},
+    {Step::LogCount, Ending::Report, false, nullptr},
+};
+
+const StepEndings& endingsOf(Step step) {
+    for (const StepEndings& row : endings) {
+        if (row.step == step) return row;
+    }
+    static const StepEndings unlisted{Step::Console, Ending::Report, false, nullptr};
+    return unlisted;
+}
 
 bool canGoAway(FailureCode code) {
     return code == FailureCode::PermissionDenied || code == FailureCode::DiskNotReady ||
            code == FailureCode::DeviceIOError;
 }
 
-// True at the first try that is not followed by another: the last of the
-// spaced-out tries, or the only one.
-bool givenUpNow(FailureCode code, int tries) {
-    return canGoAway(code) ? tries == maxTries : tries == 1;
+// The try at which a failure is given up: the last of the spaced-out tries,
+// or the only one.
+int lastTry(FailureCode code) {
+    return canGoAway(code) ? maxTries : 1;
 }
 
-void release() {
-    trap.active = false;
+Ending endingOf(const StepEndings& row, FailureCode code, int tries) {
+    const bool missing =
+        code == FailureCode::FileNotFound || (code == FailureCode::InputPastEnd && row.shortFile);
+    if (missing && trapInUse == TrapUse::Menu) return Ending::Setup;
+    if (canGoAway(code) && tries < maxTries) return Ending::Retry;
+    if (trapInUse == TrapUse::Script) return Ending::ScriptLine;
+    // Only the close goes on after its ending; failing even then, it is
+    // reported.
+    if (tries > lastTry(code)) return Ending::Report;
+    // Only the dialog run from the menu has a drive question to go back to.
+    if (row.stays == Ending::DriveAgain && runMode != RunMode::Revising) return Ending::Report;
+    return row.stays;
 }
 
-// What the failure of a step means to the operator, after the failure's
-// message; empty where the failure report says it.
-std::string whatFailed(Step step) {
-    switch (step) {
-        case Step::ConfigOpen:
-        case Step::ConfigReadDir:
-        case Step::ConfigReadLog:
-        case Step::ConfigClose:
-            return "TOSSTIME.CFG cannot be read.";
-        case Step::LogOpen:
-        case Step::LogTest:
-        case Step::LogRead:
-            return "the Wildmail log file " + config.logName + " cannot be read.";
-        case Step::OpenResults:
-            return "TOSSTIME.LOG cannot be opened for appending.";
-        case Step::ReportFileLine:
-        case Step::CloseChannels:
-            return "the results could not all be saved to TOSSTIME.LOG.";
-        default:
-            return "";
+bool givesUpResults(const StepEndings& row) {
+    return row.stays == Ending::ResultsLost || row.stays == Ending::CloseTold;
+}
+
+std::string whatFailed(const StepEndings& row) {
+    std::string what = row.what;
+    if (std::size_t at = what.find("{}"); at != std::string::npos) {
+        what.replace(at, 2, config.logName);
     }
+    return what;
 }
 
-std::string noticeLine(FailureCode code, Step step) {
-    return std::string(failureMessage(static_cast<int>(code))) + ": " + whatFailed(step);
+std::string noticeLine(FailureCode code, const std::string& what) {
+    return std::string(failureMessage(static_cast<int>(code))) + ": " + what;
 }
 
 // "<message> in line 0 of module TOSSTIME at address SSSS:NNNN".
@@ -83,14 +137,10 @@ std::string reportLine(FailureCode code, Step step) {
 }
 
 // One line in the colours of the screen it appears on, with the failure's
-// message.
-void showNotice(const std::string& line) {
+// message, and the Enter waited for.
+void notice(const std::string& line, std::string_view prompt) {
     if (console.column != 1) printLine("");
     printLine(line);
-}
-
-void notice(FailureCode code, const std::string& what, std::string_view prompt) {
-    showNotice(std::string(failureMessage(static_cast<int>(code))) + ": " + what);
     inputLine(prompt);
 }
 
@@ -98,124 +148,105 @@ void notice(FailureCode code, const std::string& what, std::string_view prompt) 
 // what is still buffered is given up at once, so the file holds whole
 // reports only while the message waits for Enter and whatever ends the
 // program meanwhile.
-void resultsNotSaved(FailureCode code, Step step, std::string_view prompt) {
-    showNotice(noticeLine(code, step));
+void resultsNotSaved(const std::string& line, std::string_view prompt) {
+    if (console.column != 1) printLine("");
+    printLine(line);
     discardAll();
     inputLine(prompt);
 }
 
-bool savingConfig(Step step) {
-    return step == Step::ConfigCreate || step == Step::ConfigWrite || step == Step::ConfigFinish;
-}
-
 // A run from a script: the one line, the results given up when they could
 // not all be saved, status 1.
-[[noreturn]] void scriptFailure(FailureCode code, Step step) {
-    const bool known = !whatFailed(step).empty();
-    tellOnStandardError(known ? noticeLine(code, step) : reportLine(code, step));
-    if (step == Step::ReportFileLine || step == Step::CloseChannels) discardAll();
-    release();
+[[noreturn]] void scriptFailure(FailureCode code, const StepEndings& row) {
+    tellOnStandardError(row.what != nullptr ? noticeLine(code, whatFailed(row))
+                                            : reportLine(code, row.step));
+    if (givesUpResults(row)) discardAll();
     endProgram(scriptFailureStatus);
 }
 
-void scriptTrap(Step step, FailureCode code, int tries) {
-    if (canGoAway(code) && tries < maxTries) {
-        waitLoop(retryPause);
-        release();
-        return;
+// While the setup dialog runs for the trap, the trap is busy with the
+// missing file: a further failure is not trapped but reported.
+StepEnd reportFailure(Step step, FailureCode code, int) {
+    failureReport(code, step);
+}
+
+// Other handlers for as long as it lives; the ones before are put back on
+// any way out.
+struct HandlersInPlace {
+    explicit HandlersInPlace(StepHandlers handlers) : before(stepHandlers) {
+        stepHandlers = handlers;
     }
-    scriptFailure(code, step);
+    ~HandlersInPlace() { stepHandlers = before; }
+    HandlersInPlace(const HandlersInPlace&) = delete;
+    HandlersInPlace& operator=(const HandlersInPlace&) = delete;
+    StepHandlers before;
+};
+
+// The configuration written anew by the setup dialog, which then ends the
+// program: the dialog is run here only for a file missing when read, never
+// while revising.
+[[noreturn]] void writeConfigAnew(FailureCode code) {
+    // A short file still holds its channel; the new file is most often
+    // written over it, in the directory the program was started from. It
+    // was only read: letting it go cannot fail.
+    if (code == FailureCode::InputPastEnd) discardChannel(configChannel);
+    const HandlersInPlace busy({reportFailure, stepHandlers.boundary});
+    setupThenEnd();
 }
 
 }  // namespace
 
-bool trapActive() {
-    return trap.active;
-}
-
-void switchTrapOff() {
-    release();
-}
-
 void installTrap(TrapUse use) {
-    trap.use = use;
+    trapInUse = use;
     stepHandlers = {errorTrap, checkBreak};
 }
 
-void errorTrap(Step step, FailureCode code, int tries) {
-    if (trap.active) failureReport(code, step);
-    trap.active = true;
-    if (trap.use == TrapUse::Script) {
-        scriptTrap(step, code, tries);
-        return;
-    }
+TrapUse trapUse() {
+    return trapInUse;
+}
 
-    // A missing file: the configuration is written anew. A configuration
-    // file without its second field counts as missing.
-    bool missingConfig = code == FailureCode::InputPastEnd &&
-                         (step == Step::ConfigReadDir || step == Step::ConfigReadLog);
-    if (missingConfig) {
-        // The short file still holds channel 1; the new file is most often
-        // written over it, in the directory the program was started from.
-        closeChannel(1);
-    }
-    if (code == FailureCode::FileNotFound || missingConfig) {
-        setupDialog();
-        release();
-        return;
-    }
-
-    if (canGoAway(code) && tries < maxTries) {
-        // The retries are spaced out headless too: a lock has time to go.
-        waitLoop(retryPause);
-        release();
-        return;
-    }
-
+StepEnd errorTrap(Step step, FailureCode code, int tries) {
+    const StepEndings& row = endingsOf(step);
     const char* const back = "Press the ENTER key to return to the menu ";
-    switch (step) {
-        case Step::LogOpen:
-            release();
-            notice(code, whatFailed(step), back);
-            throw BackToMenu{};
-        case Step::OpenResults:
-            release();
-            notice(code, whatFailed(step), back);
-            throw BackToMenu{};
-        case Step::ReportFileLine:
-            release();
-            resultsNotSaved(code, step, back);
-            throw BackToMenu{};
-        case Step::CloseChannels:
+    switch (endingOf(row, code, tries)) {
+        case Ending::Retry:
+            // The retries are spaced out headless too: a lock has time to go.
+            waitLoop(retryPause);
+            return StepEnd::Again;
+        case Ending::Setup:
+            writeConfigAnew(code);
+        case Ending::Report:
+            failureReport(code, step);
+        case Ending::ToMenu:
+            notice(noticeLine(code, whatFailed(row)), back);
+            return StepEnd::GivenUp;
+        case Ending::ResultsLost:
+            resultsNotSaved(noticeLine(code, whatFailed(row)), back);
+            return StepEnd::GivenUp;
+        case Ending::CloseTold:
             // The last results may reach the disk only when TOSSTIME.LOG is
-            // closed. A close that cannot complete is reported, and then
-            // nothing is left open: the close runs again and succeeds. Only
-            // a close that fails even then gets the failure report.
-            if (givenUpNow(code, tries)) {
-                release();
-                resultsNotSaved(code, step, back);
-                return;
-            }
-            break;
-        default:
-            break;
-    }
-    if (savingConfig(step) && runMode == RunMode::Revising) {
-        release();
-        discardAll();
-        notice(code, "TOSSTIME.CFG cannot be written in " + config.dirPath,
-               "Press the ENTER key to give the drive and path again ");
-        throw AskDriveAgain{};
+            // closed. Once told, nothing is left open: the close runs again
+            // and finds nothing to do.
+            resultsNotSaved(noticeLine(code, whatFailed(row)), back);
+            return StepEnd::Again;
+        case Ending::DriveAgain:
+            // The new file is given up before the wait: the old one stays as
+            // it was, whatever ends the program meanwhile.
+            discardAll();
+            notice(noticeLine(code, "TOSSTIME.CFG cannot be written in " + config.dirPath),
+                   "Press the ENTER key to give the drive and path again ");
+            return StepEnd::GivenUp;
+        case Ending::ScriptLine:
+            scriptFailure(code, row);
     }
     failureReport(code, step);
 }
 
 void failureReport(FailureCode code, Step step) {
-    if (trap.use == TrapUse::Script) scriptFailure(code, step);
+    if (trapInUse == TrapUse::Script) scriptFailure(code, endingsOf(step));
     printLine("");
     printLine(reportLine(code, step));
     keyWait();
-    release();
     endProgram(255);
 }
 

@@ -16,25 +16,30 @@ void loadConfig() {
     runStep(Step::ConfigClose, [] { closeChannel(1); });
 }
 
-void saveConfig() {
+bool saveConfig() {
     // During an analysis with saving the results file holds channel 2; the
     // configuration then goes through another free channel so the results
     // file is not disturbed.
     int channel = channelOpen(2) ? freeChannel() : 2;
-    runStep(Step::ConfigCreate, [&] { openOutput(config.dirPath + "TOSSTIME.CFG", channel); });
+    if (!tryStep(Step::ConfigCreate,
+                 [&] { openOutput(config.dirPath + "TOSSTIME.CFG", channel); })) {
+        return false;
+    }
     // Once open, the file is written whole: the two lines are one whole, and
     // a save broken off before its end leaves the old file as it was. Nor
     // does an end of the program come between the steps.
     StepsTogether whole;
-    runStep(Step::ConfigWrite, [&] {
-        beginWhole(channel);
-        writeLine(channel, config.dirPath);
-    });
-    runStep(Step::ConfigWrite, [&] {
-        writeLine(channel, config.logName);
-        endWhole(channel);
-    });
-    runStep(Step::ConfigFinish, [&] { closeChannel(channel); });
+    return tryStep(Step::ConfigWrite,
+                   [&] {
+                       beginWhole(channel);
+                       writeLine(channel, config.dirPath);
+                   }) &&
+           tryStep(Step::ConfigWrite,
+                   [&] {
+                       writeLine(channel, config.logName);
+                       endWhole(channel);
+                   }) &&
+           tryStep(Step::ConfigFinish, [&] { closeChannel(channel); });
 }
 
 }  // namespace tt

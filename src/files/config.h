@@ -16,7 +16,9 @@ extern Config config;
 // Start-up: TOSSTIME.CFG from the current directory, on channel 1, four steps.
 void loadConfig();
 
-// The setup dialog: writes both lines into dirPath + "TOSSTIME.CFG".
-void saveConfig();
+// The setup dialog: writes both lines into dirPath + "TOSSTIME.CFG". False
+// when the trap gave the save up (the old file stays as it was, the
+// operator has been told) and the dialog asks for the drive again.
+bool saveConfig();
 
 }  // namespace tt

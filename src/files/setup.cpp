@@ -7,7 +7,6 @@
 
 #include "base/ends.h"
 #include "base/state.h"
-#include "base/step.h"
 #include "console/console.h"
 #include "files/config.h"
 
@@ -104,26 +103,21 @@ void askLogName() {
     }
 }
 
-// Writes the file; false when revising and the directory given cannot take
-// it, so the drive is asked for again.
+// Writes the file; false when the directory given cannot take it (the
+// operator has been told), so the drive is asked for again.
 bool createFile() {
     setColor(11, 5);
     clearScreen();
     printText("Now creating the ");
     printText(config.dirPath + "TOSSTIME.CFG");
     printLine(" configuration file. Standby.");
-    try {
-        saveConfig();
-    } catch (const AskDriveAgain&) {
-        return false;
-    }
+    if (!saveConfig()) return false;
     printLine("");
     return true;
 }
 
-}  // namespace
-
-void setupDialog() {
+// The questions until the file is written.
+void askAndWrite() {
     bool introduce = true;
     for (;;) {
         if (introduce) introduction();
@@ -137,15 +131,22 @@ void setupDialog() {
         clearScreen();
         introduce = false;
     }
+}
 
-    if (runMode == RunMode::Revising) {
-        setColor(15, 5);
-        clearScreen();
-        locate(12, 20);
-        printLine("The TOSSTIME.CFG file has been revised.");
-        pauseLoop(3000);
-        return;
-    }
+}  // namespace
+
+void setupDialog() {
+    if (runMode != RunMode::Revising) setupThenEnd();
+    askAndWrite();
+    setColor(15, 5);
+    clearScreen();
+    locate(12, 20);
+    printLine("The TOSSTIME.CFG file has been revised.");
+    pauseLoop(3000);
+}
+
+void setupThenEnd() {
+    askAndWrite();
     setColor(15, 5);
     printLine("The TOSSTIME.CFG file has been created. The program will now terminate. If");
     printText("you have not already copied TOSSTIME.EXE to the ");
@@ -157,7 +158,7 @@ void setupDialog() {
     printLine("TOSSTIME to activate the program and perform the analysis. Thanks for your");
     printLine("patience during this initial setup time.");
     locate(20, 1);
-    throw ProgramEnd{0};
+    endProgram(0);
 }
 
 }  // namespace tt

@@ -4,7 +4,14 @@
 
 namespace tt {
 
-// Returns only when revising from the menu; otherwise ends the program.
+// Returns only when revising from the menu; otherwise ends the program as
+// setupThenEnd does. When revising, a directory that cannot take the file
+// is told and the drive and path are asked again.
 void setupDialog();
+
+// The dialog for a file missing when read (the first run, a missing log
+// file): after the file is written, where to start the program from, and
+// the end of the program with status 0.
+[[noreturn]] void setupThenEnd();
 
 }  // namespace tt
