@@ -1,6 +1,6 @@
-// What the analysis benchmarks share: the two kinds of Wildmail log (the
-// demo log repeated, and a dense generated one with every run reported),
-// the model console with nothing presented, and the measuring of a child
+// What the analysis benchmarks share: the kinds of Wildmail log (the demo
+// log repeated, a dense generated one with every run reported, one of NUL
+// bytes, one with LF-only line ends), the model console with nothing presented, and the measuring of a child
 // process: its CPU time and peak memory from wait4, its wall time.
 #pragma once
 
@@ -72,6 +72,36 @@ inline void writeRealisticLog(const std::filesystem::path& path, std::size_t byt
     for (std::size_t written = 0; written < bytes; written += demo.size()) {
         std::fwrite(demo.data(), 1, demo.size(), out);
     }
+    std::fclose(out);
+}
+
+// A log of `bytes` NUL bytes, as a crash or a preallocated file leaves one:
+// a file with no data written, all hole.
+inline void writeNulLog(const std::filesystem::path& path, std::size_t bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror("bench log");
+        std::exit(1);
+    }
+    std::fclose(out);
+    std::filesystem::resize_file(path, bytes);
+}
+
+// The same log with LF-only line ends, as a copy that lost its CRs: the
+// field rules read its lines as one field up to the next comma.
+inline void dropCarriageReturns(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    if (in == nullptr || out == nullptr) {
+        std::perror("bench log");
+        std::exit(1);
+    }
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
+        char* kept = std::remove(block, block + got, '\r');
+        std::fwrite(block, 1, static_cast<std::size_t>(kept - block), out);
+    }
+    std::fclose(in);
     std::fclose(out);
 }
 

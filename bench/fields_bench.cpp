@@ -1,5 +1,11 @@
-// How fast a log is read field by field, beside a plain pass that only reads
-// the same file in 512-byte blocks: the cost of the field rules per byte.
+// How fast logs are read field by field, beside a plain pass that only reads
+// the same file in 512-byte blocks and touches every byte: the cost of the
+// field rules per byte. Four logs of about 200 MB: the demo log repeated,
+// a dense generated one, one of NUL bytes only, and the demo log with
+// LF-only line ends (its lines run together into fields up to each comma).
+// Each log is read as the scan reads it (the first 33 characters of each
+// field kept) and with every field whole; medians of interleaved rounds,
+// the least beside them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,11 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "bench_log.h"
 #include "files/channels.h"
 
 namespace {
@@ -20,114 +26,111 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t targetBytes = 100u * 1024 * 1024;
+constexpr std::size_t logBytes = 200u * 1000 * 1000;
 
-// A log-like file of tossing runs with CR LF line ends.
-std::size_t writeLog(const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    std::string run;
-    for (int area = 0; area < 20; ++area) {
-        run += "%    Toss:  57 msgs in AREA" + std::to_string(area) + "\r\n";
-    }
-    run = "Start Time: 14:02:30 on Mon 09/28/92\r\n" + run +
-          "#  Imported NETMAIL from 1:234/56\r\n"
-          "   Packet 0A1B2C3D.PKT, 12 msgs, 3456 bytes\r\n"
-          "Stop Time : 14:05:12\r\n"
-          "----------\r\n";
-    std::size_t written = 0;
-    while (written < targetBytes) {
-        out << run;
-        written += run.size();
-    }
-    return written;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+volatile unsigned long sink = 0;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The floor: 512-byte reads, every byte added up.
+void plainPass(const char* name) {
+    int file = ::open(name, O_RDONLY);
+    unsigned char block[tt::channelBufferSize];
+    unsigned long sum = 0;
+    for (ssize_t got; (got = ::read(file, block, sizeof block)) > 0;) {
+        for (ssize_t i = 0; i < got; ++i) sum += block[i];
+    }
+    ::close(file);
+    sink = sum;
+}
+
+std::size_t fields = 0;
+std::size_t fieldBytes = 0;
+
+// Every field, cut to `most` characters or (npos) whole.
+void fieldPass(const char* name, std::size_t most) {
+    fields = 0;
+    fieldBytes = 0;
+    tt::openInput(name, 1);
+    while (!tt::atEndOfFields(1)) {
+        if (most == std::string::npos) {
+            fieldBytes += tt::readField(1).size();
+        } else {
+            fieldBytes += tt::readField(1, most).size();
+        }
+        ++fields;
+    }
+    tt::closeChannel(1);
+}
+
+struct Figures {
+    std::vector<double> plain, scan, whole;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
     char pattern[] = "/tmp/tosstime-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
-    fs::path dir = pattern;
-    fs::path previous = fs::current_path();
+    const fs::path dir = pattern;
+    const fs::path previous = fs::current_path();
     fs::current_path(dir);
-    std::size_t bytes = writeLog("BENCH.LOG");
-    double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    tt::bench::writeRealisticLog("REAL.LOG", logBytes);
+    tt::bench::writeLog("DENSE.LOG", 1000000);
+    tt::bench::writeNulLog("NUL.LOG", logBytes);
+    tt::bench::dropCarriageReturns("REAL.LOG", "LFONLY.LOG");
+    const char* names[] = {"REAL.LOG", "DENSE.LOG", "NUL.LOG", "LFONLY.LOG"};
+    const char* titles[] = {"realistic (the demo log repeated)", "dense (every run reported)",
+                            "NUL bytes only", "LF-only line ends (the demo log without CR)"};
 
-    // Plain pass first as well, so both passes find the file in the page cache.
-    auto plainPass = [&] {
-        int file = ::open("BENCH.LOG", O_RDONLY);
-        char block[tt::channelBufferSize];
-        std::size_t lineEnds = 0;
-        ssize_t got;
-        while ((got = ::read(file, block, sizeof block)) > 0) {
-            for (ssize_t i = 0; i < got; ++i) lineEnds += block[i] == '\r';
-        }
-        ::close(file);
-        return lineEnds;
-    };
-    const std::size_t lineEnds = plainPass();
-    Clock::time_point start;
-
-    // The fields read into one reused text, as the log scan reads them, and
-    // each into a text of its own; five rounds in turns, medians.
-    std::size_t fields = 0;
-    std::size_t fieldBytes = 0;
-    auto fieldPass = [&](bool reused) {
-        fields = 0;
-        fieldBytes = 0;
-        tt::openInput("BENCH.LOG", 1);
-        std::string field;
-        while (!tt::atEndOfFields(1)) {
-            if (reused) {
-                tt::readField(1, field);
-                fieldBytes += field.size();
-            } else {
-                fieldBytes += tt::readField(1).size();
-            }
-            ++fields;
-        }
-        tt::closeChannel(1);
-    };
-    std::vector<double> plainTimes, reusedTimes, freshTimes;
+    std::vector<Figures> figures(4);
+    std::vector<std::size_t> fieldCounts(4);
     try {
-        for (int round = 0; round < 5; ++round) {
-            start = Clock::now();
-            plainPass();
-            plainTimes.push_back(secondsSince(start));
-            start = Clock::now();
-            fieldPass(true);
-            reusedTimes.push_back(secondsSince(start));
-            start = Clock::now();
-            fieldPass(false);
-            freshTimes.push_back(secondsSince(start));
+        for (const char* name : names) plainPass(name);  // into the page cache
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                Clock::time_point start = Clock::now();
+                plainPass(names[i]);
+                figures[i].plain.push_back(secondsSince(start));
+                start = Clock::now();
+                fieldPass(names[i], 33);
+                figures[i].scan.push_back(secondsSince(start));
+                start = Clock::now();
+                fieldPass(names[i], std::string::npos);
+                figures[i].whole.push_back(secondsSince(start));
+                fieldCounts[i] = fields;
+            }
         }
     } catch (const tt::Failure& failure) {
         std::fprintf(stderr, "failure %d\n", static_cast<int>(failure.code));
         return 1;
     }
-    const double plain = median(plainTimes);
-    const double reused = median(reusedTimes);
-    const double fresh = median(freshTimes);
 
-    std::printf("log: %.1f MB, %zu lines, %zu fields, %zu text bytes; wall time, medians of 5\n",
-                megabytes, lineEnds, fields, fieldBytes);
-    std::printf("  plain 512-byte reads          %.3f s  %5.0f MB/s\n", plain, megabytes / plain);
-    std::printf("  readField into one text       %.3f s  %5.0f MB/s  %5.2fx the plain reads\n",
-                reused, megabytes / reused, reused / plain);
-    std::printf("  readField, a text per field   %.3f s  %5.0f MB/s  %5.2fx the plain reads\n",
-                fresh, megabytes / fresh, fresh / plain);
+    std::printf("field reading against 512-byte reads: wall time, medians of %d rounds (least)\n",
+                rounds);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double megabytes = static_cast<double>(fs::file_size(names[i])) / 1e6;
+        const Figures& f = figures[i];
+        const double plain = tt::bench::median(f.plain);
+        const double plainLeast = *std::min_element(f.plain.begin(), f.plain.end());
+        std::printf("%s: %.1f MB, %zu fields\n", titles[i], megabytes, fieldCounts[i]);
+        std::printf("  plain 512-byte reads        %7.3f s  %5.0f MB/s\n", plain,
+                    megabytes / plain);
+        for (const auto& [label, times] :
+             {std::pair<const char*, const std::vector<double>*>{"first 33 characters kept", &f.scan},
+              {"every field whole", &f.whole}}) {
+            const double median = tt::bench::median(*times);
+            const double least = *std::min_element(times->begin(), times->end());
+            std::printf("  %-27s %7.3f s  %5.0f MB/s  %5.2fx the plain reads (least %5.2fx)\n",
+                        label, median, megabytes / median, median / plain, least / plainLeast);
+        }
+    }
 
     fs::current_path(previous);
     fs::remove_all(dir);
