@@ -299,6 +299,39 @@ TEST(Window, ResizedDuringAPause) {
     }
 }
 
+// The key wait after a break is not held by the notice either: a window
+// made small while it waits ends with Ctrl-C, and a key typed while the
+// window is large still ends it as ever.
+TEST(Window, TheKeyWaitOfABreakInTheNotice) {
+    for (const Window& w : windows) {
+        const std::string trace = "key wait, resized to " + nameOf(w);
+        Session s = startSession();
+        ASSERT_TRUE(s.terminal) << trace;
+        Terminal& t = *s.terminal;
+        ASSERT_TRUE(menuShown(t)) << trace << "\n" << screenText(t);
+        send(t, "\x03");
+        ASSERT_TRUE(waitForRowText(t, promptRow + 1, keyWaitText)) << trace << "\n"
+                                                                   << screenText(t);
+        waitQuiet(t, 300);
+        resize(t, w.rows, w.columns);
+        if (!w.full) {
+            expectNotice(t, w, trace);
+            send(t, "\x03");
+        } else {
+            waitQuiet(t, 200);
+            EXPECT_TRUE(rowText(t, promptRow).find(std::string(prompt) + "*Break*") !=
+                        std::string::npos)
+                << trace << "\n"
+                << screenText(t);
+            EXPECT_TRUE(rowText(t, promptRow + 1).starts_with(keyWaitText)) << trace;
+            send(t, "x");
+        }
+        EXPECT_EQ(waitExit(t), 0) << trace << "\n" << screenText(t);
+        EXPECT_NE(rowHolding(t, std::string(prompt) + "*Break*"), 0) << trace << "\n"
+                                                                     << screenText(t);
+    }
+}
+
 // The notice holds no end signal: each ends the program with its own
 // status, the terminal given back. SIGINT is the operator break, and there
 // is no key wait to answer.
