@@ -16,7 +16,7 @@ ARMHFBUILD ?= $(BUILD)-armhf
 FUZZ_RUNS ?= 20000
 
 # Every build directory, for `make clean`.
-BUILDS = $(BUILD) $(PROGRAMBUILD) $(PACKAGEBUILD) $(BUILD)-plain $(BUILD)-sanitize \
+BUILDS = $(BUILD) $(PROGRAMBUILD) $(PACKAGEBUILD) $(BUILD)-plain $(BUILD)-sanitize $(BUILD)-bytewise \
     $(BUILD)-fuzz $(BUILD)-bench $(WINBUILD) $(BUILD)-fresh \
     $(ARM64BUILD) $(ARMHFBUILD) $(BUILD)-arm-e2e $(PACKAGEBUILD)-arm64 $(PACKAGEBUILD)-armhf
 
@@ -46,7 +46,7 @@ run: deps-program
 	cmake --build $(PROGRAMBUILD) -j$(JOBS)
 	cd demo && $(abspath $(PROGRAMBUILD))/tosstime
 
-test: deps test-unit test-plain test-package test-sanitize test-fuzz test-windows test-arm
+test: deps test-unit test-bytewise test-plain test-package test-sanitize test-fuzz test-windows test-arm
 
 test-unit: deps-program deps-tests build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -68,6 +68,14 @@ test-package: package
 	cmake --preset program -B $(PROGRAMBUILD)
 	cmake --build $(PROGRAMBUILD) -j$(JOBS)
 	scripts/test-package $(PACKAGEBUILD) $(PROGRAMBUILD)
+
+# The field reader as processors without SSE2 run it, comparing one byte at
+# a time everywhere: the unit tests of a build without the block comparisons.
+.PHONY: test-bytewise
+test-bytewise: deps-program deps-tests
+	cmake --preset release -B $(BUILD)-bytewise -DTOSSTIME_SIMD=OFF
+	cmake --build $(BUILD)-bytewise -j$(JOBS) --target tosstime_tests
+	cd $(BUILD)-bytewise && ./tosstime_tests
 
 test-sanitize: deps-program deps-tests
 	cmake --preset sanitize -B $(BUILD)-sanitize

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the number reader and the two number forms; each
-// form must keep its shape and read back to the value it was made from.
+// form must keep its shape and read back to the value it was made from, and
+// the quick reading of plain whole numbers must give exactly what the
+// general rules give.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -58,10 +60,34 @@ void checkForms(float x) {
     checkPictureForm(x);
 }
 
+// Where the quick path takes a text, the general rules read the same value.
+void checkQuickReading(std::string_view text) {
+    double quick = 0;
+    if (!tt::plainWholeNumber(text, quick)) return;
+    double general = 0;
+    try {
+        general = tt::generalNumericValue(text);
+    } catch (const tt::Failure&) {
+        check(false);
+    }
+    check(std::memcmp(&quick, &general, sizeof quick) == 0);
+}
+
+// The input's bytes as the texts the quick path is made for: digits, blanks
+// and letters, exponent letters among them.
+std::string asNumberText(std::string_view bytes) {
+    constexpr std::string_view alphabet = "0123456789 0123456789  AaDdEexZ%!.-+&";
+    std::string text;
+    for (char byte : bytes) text += alphabet[static_cast<unsigned char>(byte) % alphabet.size()];
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    checkQuickReading(text);
+    checkQuickReading(asNumberText(text));
     try {
         const double value = tt::numericValue(text);
         check(std::isfinite(value));

@@ -384,10 +384,8 @@ double readRadix(std::string_view text, std::size_t pos) {
     return value;
 }
 
-// A plain whole number of up to eight digits that ends the text, or that
-// blanks and then a letter which cannot begin an exponent follow: the time
-// parts and counts of a log. Its value is read at once; false for every
-// other text, which the general rules read to the same value.
+}  // namespace
+
 bool plainWholeNumber(std::string_view text, double& value) {
     constexpr std::size_t mostDigits = 8;
     std::size_t digits = 0;
@@ -405,10 +403,12 @@ bool plainWholeNumber(std::string_view text, double& value) {
     return next > digits && letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
 }
 
-}  // namespace
-
 double numericValue(std::string_view text) {
     if (double plain; plainWholeNumber(text, plain)) return plain;
+    return generalNumericValue(text);
+}
+
+double generalNumericValue(std::string_view text) {
     if (text.size() >= maxNumberText) {
         std::size_t start = 0;
         while (start < text.size() && isLeadingSpace(text[start])) ++start;
@@ -754,7 +754,12 @@ std::string formatPicture(std::string_view /*picture*/, float x) {
     char text[24];
     char* out = text;
     if (writeThousandths(x, out)) return std::string(text, out);
+    return generalPicture(x);
+}
 
+std::string generalPicture(float x) {
+    char text[24];
+    char* out = text;
     DigitBuffer d = formDigits(x);
     // Three decimals are e + n + 3 significant digits; fewer than none is zero.
     keepIn(d, d.exponent + d.count + 3);

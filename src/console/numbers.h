@@ -47,4 +47,19 @@ std::string formatNumber(float x);
 // The picture form for "###.###": 7 characters when it fits, else behind "%".
 std::string formatPicture(std::string_view picture, float x);
 
+// The quick paths and the general rules they stand in for, apart, so that
+// the fuzz targets and the benchmarks can set each quick path against the
+// general one: both must give the same for every input.
+//
+// A plain whole number of up to eight digits that ends the text, or that
+// blanks and then a letter which cannot begin an exponent follow: the time
+// parts and counts of a log. Its value is read at once; false for every
+// other text.
+bool plainWholeNumber(std::string_view text, double& value);
+// numericValue by the general rules alone.
+double generalNumericValue(std::string_view text);
+// The "###.###" form by the general rules alone, without the quick path for
+// values below 1000.
+std::string generalPicture(float x);
+
 }  // namespace tt
