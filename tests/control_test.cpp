@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "analysis/scanner.h"
 #include "base/failure.h"
 #include "base/state.h"
 #include "console/console.h"
@@ -11,7 +15,10 @@
 #include "control/menu.h"
 #include "control/program.h"
 #include "control/trap.h"
+#include "fake_host.h"
+#include "files/channels.h"
 #include "files/config.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -349,6 +356,270 @@ TEST_F(Control, TextsForStandardErrorShowControlBytesAsQuestionMarks) {
     EXPECT_EQ(tt::shownText("\x1b]0;x\a"), "?]0;x?");
     EXPECT_EQ(tt::shownText(std::string("a\0b\x7f\x1f ~", 7)), "a?b?? ~");
     EXPECT_EQ(tt::shownText("caf\xc3\xa9 \x82"), "caf\xc3\xa9 \x82");
+}
+
+// --- the endings through the menu ------------------------------------------
+
+using tt::HostCall;
+using tt::HostStatus;
+using tt::testing::HostFault;
+using tt::testing::HostFaults;
+using tt::testing::readFile;
+using tt::testing::writeFile;
+
+HostFault once(HostCall call, HostStatus status, int nth = 1) {
+    return HostFault{call, nth, status, false, {}};
+}
+HostFault forGood(HostCall call, HostStatus status) {
+    return HostFault{call, 1, status, true, {}};
+}
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) text.append(line).append("\r\n");
+    return text;
+}
+
+// One tossing run, and its report as TOSSTIME.LOG holds it.
+std::string logOfRuns(int runs) {
+    std::string log;
+    for (int run = 0; run < runs; ++run) {
+        log += crlf({"----------------------------------------",
+                     "Start Time:  14:02:30  09/28/1992  Mon",
+                     "%    Toss: 57 messages to FIDO.SYSOPS", "Stop Time :  14:12:00"});
+    }
+    return log;
+}
+const std::string report =
+    crlf({"Start Time :  14:02:30 on 09/28/92", "Stop Time  :  14:12:00",
+          "Elapsed Time (minutes) =   9.500", "Number of messages tossed:  57 ",
+          "Tossing rate (msg/min) =   6.000", ""});
+const std::string earlier = crlf({"an earlier report"});
+
+// Every ending is reached through a real failure of its step: the menu runs
+// in a directory of its own with a Wildmail log and an earlier TOSSTIME.LOG,
+// and the host fails where a file must.
+class Endings : public Control {
+   protected:
+    void SetUp() override {
+        Control::SetUp();
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-endings-"));
+        tt::config = {"C:.\\", "WM.LOG"};
+        writeFile("WM.LOG", logOfRuns(1));
+        writeFile("TOSSTIME.LOG", earlier);
+    }
+    void TearDown() override {
+        tt::discardAll();
+        tt::testing::leaveScratchDir(scratch);
+        Control::TearDown();
+    }
+    // The menu answered with `keys` on the hostile disk until the program
+    // ends, and every channel closed as main does it; the exit status.
+    static int runMenuOn(std::string_view keys, std::vector<HostFault> faults) {
+        typeBytes(keys);
+        HostFaults hostile(std::move(faults));
+        const int status = runMenu();
+        closeAsMainDoes();
+        return status;
+    }
+    static void closeAsMainDoes() {
+        try {
+            tt::closeAll();
+        } catch (const tt::Failure&) {
+            tt::discardAll();
+        }
+    }
+    // The whole screen, row after row.
+    static std::string screen() {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += rowText(row);
+        return text;
+    }
+    tt::testing::ScratchDir scratch;
+};
+
+// Each case runs twice: once the input ends at the notice's Enter prompt,
+// which shows what the operator is told; once the Enter is typed and then
+// 4, which quits from the menu the item went back to.
+TEST_F(Endings, FailuresOfAnAnalysisAreToldAndTheMenuReturns) {
+    const char* const back = "Press the ENTER key to return to the menu ";
+    struct Case {
+        const char* name;
+        const char* item;  // the menu answer
+        int runs;          // tossing runs in the log
+        std::vector<HostFault> faults;
+        const char* notice;  // nullptr: nothing told
+        std::string results;
+    } cases[] = {
+        {"results file locked for a moment",
+         "3\r",
+         1,
+         {once(HostCall::Open, HostStatus::Locked), once(HostCall::Open, HostStatus::Locked, 2)},
+         nullptr,
+         earlier + report},
+        {"results file refused",
+         "3\r",
+         1,
+         {forGood(HostCall::Open, HostStatus::AccessDenied)},
+         "Path/File access error: TOSSTIME.LOG cannot be opened for appending.",
+         earlier},
+        {"log refused",
+         "2\r",
+         1,
+         {forGood(HostCall::Open, HostStatus::AccessDenied)},
+         "Path/File access error: the Wildmail log file WM.LOG cannot be read.",
+         earlier},
+        // The fourth report no longer fits into the buffer: its lines write
+        // the first three out.
+        {"disk full under a report line",
+         "3\r",
+         4,
+         {once(HostCall::Write, HostStatus::DiskFull)},
+         "Disk full: the results could not all be saved to TOSSTIME.LOG.",
+         earlier},
+        {"disk full at the close",
+         "3\r",
+         1,
+         {once(HostCall::Write, HostStatus::DiskFull)},
+         "Disk full: the results could not all be saved to TOSSTIME.LOG.",
+         earlier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool answered : {false, true}) {
+            SCOPED_TRACE(answered ? "answered" : "not answered");
+            tt::resetConsole();
+            installTestBackend();
+            tt::tossRun = tt::TossRun{};
+            writeFile("WM.LOG", logOfRuns(c.runs));
+            writeFile("TOSSTIME.LOG", earlier);
+            const std::string keys = std::string(c.item) + (answered ? "\r4\r" : "");
+            EXPECT_EQ(runMenuOn(c.notice == nullptr ? std::string(c.item) + "4\r" : keys, c.faults),
+                      0);
+            EXPECT_EQ(readFile("TOSSTIME.LOG"), c.results);
+            if (c.notice == nullptr || answered) {
+                // Back at the menu, which took the 4.
+                EXPECT_EQ(tt::menuChoice, 4);
+                EXPECT_EQ(rowText(22).substr(8, 10), "Thanks for");
+                EXPECT_EQ(tt::runMode, tt::RunMode::Normal);
+            } else {
+                EXPECT_NE(screen().find(std::string(c.notice)), std::string::npos) << screen();
+                EXPECT_NE(screen().find(std::string(back) + "*Break*"), std::string::npos);
+            }
+            EXPECT_EQ(keyboard.sleptMicroseconds > 0, c.notice == nullptr);
+        }
+    }
+}
+
+// A failure that stays where its step has no ending of its own.
+TEST_F(Endings, LogThatCannotBeReadEndsWithTheFailureReport) {
+    EXPECT_EQ(runMenuOn("2\r", {forGood(HostCall::Read, HostStatus::DeviceError)}), 255);
+    EXPECT_NE(screen().find("Device I/O error in line 0 of module TOSSTIME at address 0004:0002"),
+              std::string::npos)
+        << screen();
+    EXPECT_GT(keyboard.sleptMicroseconds, 0);  // after the spaced-out tries
+}
+
+// A missing log: the setup dialog writes the configuration anew and ends
+// the program; the results file open meanwhile keeps what it held. A
+// failure inside that dialog is not trapped: not even one that can go away
+// is tried again.
+TEST_F(Endings, MissingLogRunsTheSetupDialogUnderAReportingTrap) {
+    std::filesystem::remove("WM.LOG");
+    EXPECT_EQ(runMenuOn("3\rC\r.\ry\rNEW.LOG\ry\r", {}), 0);
+    EXPECT_EQ(readFile("TOSSTIME.CFG"), crlf({"C:.\\", "NEW.LOG"}));
+    EXPECT_EQ(readFile("TOSSTIME.LOG"), earlier);
+    EXPECT_EQ(rowText(3).substr(0, 39), "The TOSSTIME.CFG file has been created.");
+    EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
+
+    std::filesystem::remove("TOSSTIME.CFG");
+    tt::resetConsole();
+    installTestBackend();
+    EXPECT_EQ(runMenuOn("2\rC\r.\ry\rNEW.LOG\ry\r", {forGood(HostCall::Write, HostStatus::Locked)}),
+              255);
+    EXPECT_NE(screen().find("Permission denied in line 0 of module TOSSTIME at address 0003:0007"),
+              std::string::npos)
+        << screen();
+    EXPECT_EQ(keyboard.sleptMicroseconds, 0);
+    EXPECT_FALSE(std::filesystem::exists("TOSSTIME.CFG"));
+    // The trap the dialog ran under is gone with it: the menu's is back.
+    EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
+}
+
+// Revising: a directory that cannot take the file is told, the old file
+// stays byte for byte, and the dialog asks for the drive again.
+TEST_F(Endings, RevisedConfigurationThatCannotBeWrittenAsksForTheDriveAgain) {
+    const std::string old = crlf({"C:\\OLD\\", "OLD.LOG"});
+    const std::string answers = "1\rC\r.\ry\rNEW.LOG\ry\r";
+    writeFile("TOSSTIME.CFG", old);
+    EXPECT_EQ(runMenuOn(answers, {once(HostCall::Write, HostStatus::AccessDenied)}), 0);
+    EXPECT_NE(screen().find("Path/File access error: TOSSTIME.CFG cannot be written in C:.\\"),
+              std::string::npos)
+        << screen();
+    EXPECT_NE(screen().find("Press the ENTER key to give the drive and path again *Break*"),
+              std::string::npos);
+    EXPECT_EQ(readFile("TOSSTIME.CFG"), old);
+
+    tt::resetConsole();
+    installTestBackend();
+    EXPECT_EQ(runMenuOn(answers + "\rC\r.\ry\rNEW.LOG\ry\r4\r",
+                        {once(HostCall::Write, HostStatus::AccessDenied)}),
+              0);
+    EXPECT_EQ(readFile("TOSSTIME.CFG"), crlf({"C:.\\", "NEW.LOG"}));
+    EXPECT_EQ(tt::menuChoice, 4);  // the menu came back after the revision
+    EXPECT_EQ(tt::runMode, tt::RunMode::Normal);
+}
+
+// A run from a script: the one line on standard error and status 1, with
+// what could not be saved given up whole.
+TEST_F(Endings, ScriptRunsEndWithOneLine) {
+    struct Case {
+        const char* name;
+        bool config;  // TOSSTIME.CFG in the directory
+        std::vector<HostFault> faults;
+        int status;
+        const char* error;
+        std::string results;
+    } cases[] = {
+        {"saved", true, {}, 0, "", earlier + report},
+        {"no configuration",
+         false,
+         {},
+         1,
+         "tosstime: File not found: TOSSTIME.CFG cannot be read.\n",
+         earlier},
+        {"disk full at the close",
+         true,
+         {once(HostCall::Write, HostStatus::DiskFull)},
+         1,
+         "tosstime: Disk full: the results could not all be saved to TOSSTIME.LOG.\n",
+         earlier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tt::resetConsole();
+        installTestBackend();
+        writeFile("TOSSTIME.LOG", earlier);
+        std::filesystem::remove("TOSSTIME.CFG");
+        if (c.config) writeFile("TOSSTIME.CFG", crlf({"C:.\\", "WM.LOG"}));
+        int status = -1;
+        ::testing::internal::CaptureStderr();
+        {
+            HostFaults hostile(c.faults);
+            try {
+                tt::runWithEndings([] { tt::appendResults(); });
+            } catch (const tt::ProgramEnd& end) {
+                status = end.status;
+            }
+            closeAsMainDoes();
+        }
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        tt::installTrap();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile("TOSSTIME.LOG"), c.results);
+        EXPECT_FALSE(std::filesystem::exists("TOSSTIME.CFG") && !c.config);
+    }
 }
 
 }  // namespace

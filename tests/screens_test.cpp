@@ -9,12 +9,15 @@
 #include "console/console.h"
 #include "console_fixture.h"
 #include "files/config.h"
+#include "version.h"
 
 namespace {
 
 using tt::console;
 using tt::testing::padded;
 using tt::testing::rowText;
+
+const std::string versionLine = "Version " TOSSTIME_VERSION " - 09/27/92";
 
 class Screens : public tt::testing::ConsoleFixture {
    protected:
@@ -52,7 +55,7 @@ TEST_F(Screens, BannerIsABoxOfTwentyLinesOnRed) {
         EXPECT_EQ(text.find_first_not_of(' ', 66), std::string::npos);
     }
     EXPECT_EQ(rowText(5).substr(30, 12), "TOSSTIME.EXE");
-    EXPECT_EQ(rowText(6).substr(25, 23), "Version 2.20 - 09/27/92");
+    EXPECT_EQ(rowText(6).substr(25, versionLine.size()), versionLine);
     EXPECT_EQ(rowText(8).substr(35, 2), "by");
     EXPECT_EQ(rowText(14).substr(24, 7), "Voice: ");
     EXPECT_EQ(rowText(15).substr(24, 5), "BBS: ");
@@ -73,7 +76,7 @@ TEST_F(Screens, HeaderCentresTitleAndVersionWithHalvesToEven) {
     tt::clearScreen();
     tt::showHeader();
     EXPECT_EQ(rowText(2), padded(std::string(33, ' ') + "TOSSTIME.EXE"));
-    EXPECT_EQ(rowText(3), padded(std::string(27, ' ') + "Version 2.20 - 09/27/92"));
+    EXPECT_EQ(rowText(3), padded(std::string(27, ' ') + versionLine));
     expectColours(3, 28, 50, 15, 4);
     tt::testing::expectCursorAt(4, 1);
 }

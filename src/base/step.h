@@ -60,9 +60,11 @@ extern StepHandlers stepHandlers;
 // Steps that make one whole in a file: the writing of TOSSTIME.CFG once it
 // is open, the lines of one report in TOSSTIME.LOG. While such a run of
 // steps is under way nothing is looked at between them, so a break or an
-// end signal is acted on at the first step after it: the whole the operator
-// set going is finished, not taken back. The steps are short and never wait
-// for the operator: the break stays as prompt as ever.
+// end signal is acted on at the first step after it: the whole is finished,
+// not taken back, and a configuration file just opened is never closed
+// empty in the old one's place before its first line is begun. The steps
+// are short and never wait for the operator: the break stays as prompt as
+// ever.
 struct StepsTogether {
     StepsTogether();
     ~StepsTogether();

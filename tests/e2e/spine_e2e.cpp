@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "version.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ struct Session {
 void expectMenu(Terminal& t, const std::string& dirPath) {
     const Expected pieces[] = {
         {2, 34, "TOSSTIME.EXE", yellow, green},
-        {3, 28, "Version 2.20 - 09/27/92", yellow, green},
+        {3, 28, "Version " TOSSTIME_VERSION " - 09/27/92", yellow, green},
         {6, 15, "1.  Revise the TOSSTIME.CFG configuration file", white, green},
         {8, 15, "2.  Analyze the Wildmail log file and display results", white, green},
         {9, 19, "on the screen only.", white, green},
@@ -127,7 +128,7 @@ TEST(Spine, BannerThenMenuInTheirColours) {
         {5, 9, "║", white, red},
         {5, 31, "TOSSTIME.EXE", yellow, red},
         {5, 66, "║", white, red},
-        {6, 26, "Version 2.20 - 09/27/92", lightRed, red},
+        {6, 26, "Version " TOSSTIME_VERSION " - 09/27/92", lightRed, red},
         {8, 9, "║                          by                            ║", white, red},
         {22, 9, "╚════════════════════════════════════════════════════════╝", white, red},
     };
