@@ -105,6 +105,15 @@ int main() {
     std::printf("  numericValue            %8.1f ns/call\n",
                 nanosecondsPerCall(start, static_cast<std::size_t>(rounds) * texts.size()));
 
+    // The general reading alone, without the quick path for plain whole
+    // numbers: what that quick path saves.
+    start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        for (const auto& text : texts) sink = sink + tt::generalNumericValue(text);
+    }
+    std::printf("  general reading alone   %8.1f ns/call\n",
+                nanosecondsPerCall(start, static_cast<std::size_t>(rounds) * texts.size()));
+
     std::size_t length = 0;
     start = Clock::now();
     for (int r = 0; r < rounds; ++r) {
@@ -118,6 +127,12 @@ int main() {
         for (float x : pictureValues) length += tt::formatPicture("###.###", x).size();
     }
     std::printf("  formatPicture ###.###   %8.1f ns/call\n",
+                nanosecondsPerCall(start, static_cast<std::size_t>(rounds) * pictureValues.size()));
+    start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        for (float x : pictureValues) length += tt::generalPicture(x).size();
+    }
+    std::printf("  general picture alone   %8.1f ns/call\n",
                 nanosecondsPerCall(start, static_cast<std::size_t>(rounds) * pictureValues.size()));
     sink = sink + static_cast<double>(length);
     return 0;
