@@ -278,6 +278,7 @@ void pollKeys() {
         if (key.key == Key::Break) throw OperatorBreak{};
         if (key.key == Key::Terminate) throw EndSignal{};
         if (key.key == Key::EndOfInput) {
+            console.inputEnded = true;
             // The headless backend reports the end again on every poll.
             if (console.typeAhead.empty() || console.typeAhead.back().key != Key::EndOfInput) {
                 console.typeAhead.push_back(key);
@@ -301,6 +302,7 @@ void actOnSignals() {
 bool discardPendingKeys() {
     KeyPress key;
     for (int taken = 0; taken < keysPerPoll * 16 && backend.readKey(key, 0); ++taken) {
+        if (key.key == Key::EndOfInput) console.inputEnded = true;
         if (key.key == Key::EndOfInput || key.key == Key::Terminate) return true;
     }
     return false;
@@ -552,8 +554,10 @@ bool applyKey(LineEditor& editor, KeyPress key) {
         case Key::Refused:
             beep();
             return false;
-        case Key::Break:
         case Key::EndOfInput:
+            console.inputEnded = true;
+            [[fallthrough]];
+        case Key::Break:
             breakOffEntry(editor);
         case Key::Terminate:
             setCursorVisible(false);

@@ -76,6 +76,7 @@ struct Console {
     bool cursorVisible = false;                    // true only while inputLine waits for keys
     bool insertCursor = false;       // cursor shape while visible: block, else underline
     std::deque<KeyPress> typeAhead;  // keys typed while no entry is under way
+    bool inputEnded = false;         // the keys came to their end: no key wait can be answered
     unsigned long generation = 0;    // grows with every change of cells or cursor
 };
 

@@ -197,14 +197,65 @@ void openSilent() {
     backend = Backend{presentHeadless, readKeySilent, bellSilent, sleepMicroseconds, false};
 }
 
+// How many rows the text area has scrolled up since the operator was shown
+// it, when everything above the cursor row they saw has only moved up; -1
+// when the screen changed otherwise. The open line at that cursor may have
+// been written on since.
+int scrolledSinceShown() {
+    const int above = headless.shownRow - 1;  // rows wholly shown above the open line
+    if (headless.shownRow == 0 || !headless.lineOpen) return -1;
+    const int openColumns = headless.shownColumn - 1;
+    // At least one row of text must have stayed: a screen drawn anew is
+    // shown whole.
+    for (int scrolled = 0; scrolled < above; ++scrolled) {
+        bool moved = true, text = false;
+        for (int row = scrolled; row < above && moved; ++row) {
+            moved = std::memcmp(console.cells[row - scrolled], headless.shown[row],
+                                sizeof headless.shown[row]) == 0;
+            text = text ||
+                   !std::all_of(headless.shown[row], headless.shown[row] + screenColumns, blank);
+        }
+        // The open line up to the cursor stays as it was shown, too.
+        moved = moved && std::memcmp(console.cells[above - scrolled], headless.shown[above],
+                                     sizeof(Cell) * static_cast<std::size_t>(openColumns)) == 0;
+        if (moved && text) return scrolled;
+    }
+    return -1;
+}
+
+// What came on the screen below what the operator saw: the rest of the open
+// line and the rows after it.
+void appendSinceShown(std::string& text, int scrolled) {
+    const int openRow = headless.shownRow - 1 - scrolled;  // 0-based, where that line is now
+    int end = screenColumns;
+    while (end > headless.shownColumn - 1 && blank(console.cells[openRow][end - 1])) --end;
+    for (int column = headless.shownColumn - 1; column < end; ++column) {
+        appendGlyph(text, console.cells[openRow][column].ch, headless.utf8);
+    }
+    text += '\n';
+    for (int row = openRow + 1; row < usedRows(); ++row) {
+        end = screenColumns;
+        while (end > 0 && blank(console.cells[row][end - 1])) --end;
+        appendCells(text, row, end);
+        text += '\n';
+    }
+}
+
 int closeHeadless() {
     if (headless.silent) return headless.outputError;
     std::string text;
     if (!headless.showScreens) {
         appendScreen(text);
     } else if (!cellsShown()) {
-        if (headless.lineOpen) text += '\n';
-        appendScreen(text);
+        // A screen the operator has seen in part (the quit's banner at its
+        // pause) is not shown again: only what came after it.
+        const int scrolled = scrolledSinceShown();
+        if (scrolled >= 0) {
+            appendSinceShown(text, scrolled);
+        } else {
+            if (headless.lineOpen) text += '\n';
+            appendScreen(text);
+        }
     } else if (headless.lineOpen) {
         text += '\n';  // the shell's prompt starts on a line of its own
     }

@@ -57,7 +57,8 @@ void tellOnStandardError(std::string_view text) {
 }
 
 void keyWait() {
-    if (!backend.interactive) return;
+    // Once the keys have ended (Ctrl-D in the text mode) no key can answer.
+    if (!backend.interactive || console.inputEnded) return;
     printLine("");
     printText("Hit any key to return to system");
     // The short pause keeps a key still held from the break or the last
