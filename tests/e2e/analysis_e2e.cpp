@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "helpers.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ std::size_t count(const std::string& text, const std::string& what) {
     }
     return n;
 }
-
-const char* const menuPrompt = "Enter your selection (1-4)";
-const char* const searching = "Now searching for any tossed messages...";
-const char* const endPrompt = "Press the ENTER key to return to the menu";
 
 // A run across midnight and the 57 messages in 9.5 minutes.
 const std::string smallLog = crlf({
@@ -61,7 +58,7 @@ TEST(AnalysisEndToEnd, ScreenOnlyShowsTheReportsAndWaitsForEnter) {
     Session s = startSession();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(waitForText(t, menuPrompt));
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
 
     send(t, "2\r");
     ASSERT_TRUE(waitForRowText(t, 12, searching));
@@ -72,9 +69,10 @@ TEST(AnalysisEndToEnd, ScreenOnlyShowsTheReportsAndWaitsForEnter) {
     EXPECT_EQ(message.bg, 4);
 
     // The demo log ends with the run of 57 messages in 9.5 minutes; its
-    // report stands above the blank row and the blinking prompt.
+    // report stands above the blank row and the blinking prompt, which is
+    // shown last.
     ASSERT_TRUE(waitForRowText(t, 24, endPrompt));
-    ASSERT_TRUE(waitQuiet(t));
+    ASSERT_TRUE(waitForKeyWait(t));
     EXPECT_EQ(rowText(t, 17).rfind("Start Time :  14:02:30 on 09/28/92", 0), 0u);
     EXPECT_EQ(rowText(t, 18).rfind("Stop Time  :  14:12:00", 0), 0u);
     EXPECT_EQ(rowText(t, 19).rfind("Elapsed Time (minutes) =   9.500", 0), 0u);
@@ -90,7 +88,7 @@ TEST(AnalysisEndToEnd, ScreenOnlyShowsTheReportsAndWaitsForEnter) {
     EXPECT_TRUE(prompt.blink);
 
     send(t, "\r");
-    ASSERT_TRUE(waitForText(t, menuPrompt));
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(s.dir.path) / "TOSSTIME.LOG"));
 
     send(t, "4\r");
@@ -105,15 +103,14 @@ TEST(AnalysisEndToEnd, SavingCreatesThenAppendsTheResultsFileAndReturnsAtOnce) {
     Session s = startSession(std::move(dir));
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(waitForText(t, menuPrompt));
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
 
     for (int analysis = 1; analysis <= 2; ++analysis) {
         SCOPED_TRACE(analysis);
         send(t, "3\r");
         ASSERT_TRUE(waitForRowText(t, 12, searching));
         // No key is typed: the menu comes back by itself.
-        ASSERT_TRUE(waitForText(t, menuPrompt));
-        ASSERT_TRUE(waitQuiet(t));
+        ASSERT_TRUE(menuReady(t)) << screenText(t);
         EXPECT_EQ(screenText(t).find(endPrompt), std::string::npos);
 
         std::string expected;

@@ -12,31 +12,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "helpers.h"
 #include "script_runner.h"
 
 namespace {
 
 using namespace tt::e2e;
 namespace fs = std::filesystem;
-
-const char* const menuPrompt = "Enter your selection (1-4)";
-
-const std::string& demoResults() {
-    static const std::string results = [] {
-        TempDir demo = makeDemoCopy();
-        const HeadlessResult run = runHeadless(demo.path, "3\r4\r");
-        EXPECT_EQ(run.status, 0) << run.out;
-        return readFile(fs::path(demo.path) / "TOSSTIME.LOG");
-    }();
-    return results;
-}
-
-// The demo's results up to the end of one of its reports, or nothing.
-bool wholeDemoReports(const std::string& bytes) {
-    if (bytes.empty()) return true;
-    if (demoResults().compare(0, bytes.size(), bytes) != 0) return false;
-    return bytes.size() >= 4 && bytes.compare(bytes.size() - 4, 4, "\r\n\r\n") == 0;
-}
 
 std::string signalName(int signalNumber) {
     return "signal " + std::to_string(signalNumber);
@@ -79,25 +61,6 @@ TEST(Endings, SignalWhileTheTrapWaitsLeavesWholeReports) {
     }
 }
 
-// After the program the terminal's modes are as they were and the full
-// screen is left.
-void expectTerminalGivenBack(Terminal& t) {
-    const termios before = termiosBefore(t);
-    const termios after = termiosNow(t);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
-    EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
-    EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
-    EXPECT_FALSE(onAlternateScreen(t));
-    EXPECT_TRUE(cursor(t).visible);
-}
-
-Session startOn(const char* term) {
-    Options options;
-    options.term = term;
-    options.errorsApart = true;  // the text mode's warning stays off the screen
-    return startSession(makeDemoCopy(), options);
-}
-
 // SIGQUIT at the menu, on the full screen and in the text mode of a poor
 // terminal, where Ctrl-\ sends it.
 TEST(Endings, QuitSignalAtTheMenuEndsWith131) {
@@ -107,11 +70,11 @@ TEST(Endings, QuitSignalAtTheMenuEndsWith131) {
     };
     for (const Case c : {Case{"xterm-256color", false}, Case{"dumb", false}, Case{"dumb", true}}) {
         SCOPED_TRACE(std::string(c.term) + (c.typed ? ", typed" : ", sent"));
-        Session s = startOn(c.term);
+        Session s = startDemo(c.term, true);  // the text mode's warning kept off the screen
         ASSERT_TRUE(s.terminal);
         Terminal& t = *s.terminal;
         ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
-        waitQuiet(t, 100);
+        ASSERT_TRUE(waitForKeyWait(t));
         if (c.typed) {
             send(t, "\x1c");
         } else {
@@ -122,24 +85,20 @@ TEST(Endings, QuitSignalAtTheMenuEndsWith131) {
     }
 }
 
-// A log that holds the demo's runs and then a terabyte of nothing: item 3
-// saves every report and then scans on until it is stopped.
-void makeEndlessLog(const fs::path& log) {
-    ASSERT_EQ(truncate(log.c_str(), off_t(1) << 40), 0);
-}
-
 // Waits until the write-outs of TOSSTIME.LOG have reached `size` bytes.
 bool resultsReach(const fs::path& results, std::uintmax_t size, Terminal& t) {
-    for (int waited = 0; waited < 10000; waited += 20) {
-        std::error_code error;
-        if (fs::file_size(results, error) >= size && !error) return true;
-        pump(t, 20);
-    }
-    return false;
+    return waitUntil(
+        t,
+        [&](Terminal&) {
+            std::error_code error;
+            return fs::file_size(results, error) >= size && !error;
+        },
+        10000);
 }
 
-// SIGQUIT while item 3 scans on past the demo's runs, on the full screen and
-// in the text mode: every report of the demo is saved, whole.
+// SIGQUIT while item 3 scans on past the demo's runs (a log that holds the
+// demo's runs and then a terabyte of nothing), on the full screen and in the
+// text mode: every report of the demo is saved, whole.
 TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
     const std::uintmax_t lastWriteOut =
         demoResults().size() / 512 * 512;  // the reports' bytes up to the last full buffer
@@ -155,7 +114,6 @@ TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
         ASSERT_TRUE(s.terminal);
         Terminal& t = *s.terminal;
         ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
-        waitQuiet(t, 100);
         send(t, "3\r");
         ASSERT_TRUE(resultsReach(dir / "TOSSTIME.LOG", lastWriteOut, t)) << screenText(t);
         signalProgram(t, SIGQUIT);
@@ -169,11 +127,11 @@ TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
 TEST(Endings, ClosedTerminalEndsWith129InEveryMode) {
     for (const char* term : {"xterm-256color", "dumb"}) {
         SCOPED_TRACE(term);
-        Session s = startOn(term);
+        Session s = startDemo(term, true);
         ASSERT_TRUE(s.terminal);
         Terminal& t = *s.terminal;
         ASSERT_TRUE(waitForText(t, menuPrompt)) << screenText(t);
-        waitQuiet(t, 100);
+        ASSERT_TRUE(waitForKeyWait(t));
         hangUp(t);
         EXPECT_EQ(waitExit(t), 128 + SIGHUP);
     }

@@ -9,12 +9,15 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 #include <vterm.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +43,9 @@ struct Terminal {
     int cursorShape = 0;
     std::string output;
     std::string errorOutput;
+    // The program's read count (bytesReadBy) that means every byte sent so
+    // far has been read; -1 when its reads cannot be seen.
+    long long readsWanted = 0;
     termios before{};
     bool exited = false;
     int status = -1;
@@ -58,12 +64,6 @@ int millisecondsLeft(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
-}
-
-int statusOf(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-    return -1;
 }
 
 // The strings behind an execve environment or argument vector.
@@ -143,6 +143,49 @@ int pcColourOf(Terminal& t, VTermColor colour, int defaultColour) {
     return nearestPcColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
+// Notes the bytes on their way to the program that it will read itself, so
+// that waitQuiet knows when it has read them. The count read before the
+// write is a floor: the program cannot have read these bytes yet. The line
+// discipline keeps some bytes from it: a signal's or flow control's
+// character, and a line still being typed in canonical mode, which is why
+// nothing is counted then.
+void expectRead(Terminal& t, std::string_view bytes) {
+    if (t.readsWanted < 0) return;
+    termios modes{};
+    if (t.slave < 0 || tcgetattr(t.slave, &modes) != 0 || (modes.c_lflag & ICANON) != 0) return;
+    long long count = 0;
+    for (char c : bytes) {
+        const cc_t byte = static_cast<cc_t>(c);
+        const bool signal =
+            (modes.c_lflag & ISIG) != 0 &&
+            (byte == modes.c_cc[VINTR] || byte == modes.c_cc[VQUIT] || byte == modes.c_cc[VSUSP]);
+        const bool flow = (modes.c_iflag & IXON) != 0 &&
+                          (byte == modes.c_cc[VSTART] || byte == modes.c_cc[VSTOP]);
+        if (!signal && !flow) ++count;
+    }
+    const long long before = bytesReadBy(t.pid);
+    if (before < 0) {
+        t.readsWanted = -1;
+        return;
+    }
+    t.readsWanted = std::max(t.readsWanted, before) + count;
+}
+
+// True when the program has read every byte sent, or its reads cannot be seen.
+bool allRead(Terminal& t) {
+    if (t.readsWanted < 0 || t.exited) return true;
+    const long long read = bytesReadBy(t.pid);
+    return read < 0 || read >= t.readsWanted;
+}
+
+// The words of /proc/<pid>/<file>, empty when it cannot be read.
+std::vector<std::string> procWords(pid_t pid, const char* file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
 int onDamage(VTermRect, void*) {
     return 1;
 }
@@ -181,6 +224,7 @@ int onBell(void* user) {
 // back to the program as input.
 void onTerminalOutput(const char* bytes, size_t length, void* user) {
     Terminal& t = *static_cast<Terminal*>(user);
+    expectRead(t, std::string_view(bytes, length));
     while (length > 0 && t.master >= 0) {
         const ssize_t n = write(t.master, bytes, length);
         if (n < 0 && errno == EINTR) continue;
@@ -233,7 +277,7 @@ void reap(Terminal& t) {
     int waitStatus = 0;
     if (waitpid(t.pid, &waitStatus, WNOHANG) == t.pid) {
         t.exited = true;
-        t.status = statusOf(waitStatus);
+        t.status = exitStatusOf(waitStatus);
     }
 }
 
@@ -268,6 +312,51 @@ Terminal::~Terminal() {
 
 void TerminalDeleter::operator()(Terminal* terminal) const {
     delete terminal;
+}
+
+double timeoutScale() {
+    static const double scale = [] {
+        const char* text = std::getenv("TOSSTIME_TEST_TIMEOUT_SCALE");
+        if (text == nullptr || *text == '\0') return 1.0;
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (*end != '\0' || !std::isfinite(value) || value <= 0) {
+            // A scale that is not taken as given would hide why a test waits
+            // as it does: the run stops here instead.
+            std::fprintf(stderr, "TOSSTIME_TEST_TIMEOUT_SCALE is not a positive number: '%s'\n",
+                         text);
+            std::exit(2);
+        }
+        return value;
+    }();
+    return scale;
+}
+
+int scaled(int milliseconds) {
+    return static_cast<int>(std::lround(milliseconds * timeoutScale()));
+}
+
+long long bytesReadBy(pid_t pid) {
+    const std::vector<std::string> words = procWords(pid, "io");
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "rchar:") return std::stoll(words[i + 1]);
+    }
+    return -1;
+}
+
+bool waitingForInput(pid_t pid) {
+    // The call's number and its arguments in hexadecimal; "running" or
+    // nothing when it is in none.
+    const std::vector<std::string> call = procWords(pid, "syscall");
+    if (call.size() < 4 || call[0] == "running") return false;
+    const long number = std::stol(call[0]);
+#ifdef SYS_poll
+    if (number == SYS_poll) return std::stoull(call[3], nullptr, 16) != 0;  // the timeout
+#endif
+#ifdef SYS_select
+    if (number == SYS_select) return true;
+#endif
+    return number == SYS_ppoll || number == SYS_pselect6;
 }
 
 TempDir::~TempDir() {
@@ -313,6 +402,7 @@ TerminalPtr startTerminal(const Options& options) {
     TerminalPtr t(new Terminal);
     t->rows = options.rows;
     t->columns = options.columns;
+    t->readsWanted = options.readsSeen ? 0 : -1;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -379,6 +469,7 @@ Session startSession(TempDir dir, Options options) {
 }
 
 void send(Terminal& t, std::string_view bytes) {
+    expectRead(t, bytes);
     while (!bytes.empty() && t.master >= 0) {
         const ssize_t n = write(t.master, bytes.data(), bytes.size());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -400,36 +491,75 @@ void pump(Terminal& t, int waitMilliseconds) {
     if (poll(&fd, 1, waitMilliseconds) > 0) drain(t);
 }
 
-bool waitForText(Terminal& t, std::string_view text, int timeoutMilliseconds) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+bool waitUntil(Terminal& t, const std::function<bool(Terminal&)>& done, int timeoutMilliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMilliseconds));
     for (;;) {
         pump(t, 0);
-        if (screenText(t).find(text) != std::string::npos) return true;
+        if (done(t)) return true;
         if (millisecondsLeft(deadline) == 0) return false;
         pump(t, std::min(20, millisecondsLeft(deadline)));
     }
+}
+
+bool waitForText(Terminal& t, std::string_view text, int timeoutMilliseconds) {
+    return waitUntil(
+        t, [&](Terminal& u) { return screenText(u).find(text) != std::string::npos; },
+        timeoutMilliseconds);
 }
 
 bool waitForRowText(Terminal& t, int row, std::string_view text, int timeoutMilliseconds) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    for (;;) {
-        pump(t, 0);
-        if (rowText(t, row).find(text) != std::string::npos) return true;
-        if (millisecondsLeft(deadline) == 0) return false;
-        pump(t, std::min(20, millisecondsLeft(deadline)));
-    }
+    return waitUntil(
+        t, [&](Terminal& u) { return rowText(u, row).find(text) != std::string::npos; },
+        timeoutMilliseconds);
+}
+
+bool waitForCursor(Terminal& t, int row, int column, bool visible, int timeoutMilliseconds) {
+    return waitUntil(
+        t,
+        [&](Terminal& u) {
+            const CursorInfo at = cursor(u);
+            return at.row == row && at.column == column && at.visible == visible;
+        },
+        timeoutMilliseconds);
 }
 
 bool waitQuiet(Terminal& t, int quietMilliseconds, int timeoutMilliseconds) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMilliseconds));
+    const auto quiet = std::chrono::milliseconds(scaled(quietMilliseconds));
+    // The quiet clock starts once the program has read what was sent, and
+    // again at each write of its.
+    bool taken = false;
     auto lastOutput = Clock::now();
-    while (Clock::now() - lastOutput < std::chrono::milliseconds(quietMilliseconds)) {
+    for (;;) {
+        if (!taken && allRead(t)) {
+            taken = true;
+            lastOutput = Clock::now();
+        }
+        if (taken && Clock::now() - lastOutput >= quiet) return true;
         if (millisecondsLeft(deadline) == 0) return false;
-        pollfd fd{t.master, POLLIN, 0};
-        if (t.master >= 0 && poll(&fd, 1, 10) > 0 && drain(t)) lastOutput = Clock::now();
         if (t.master < 0) return true;
+        pollfd fd{t.master, POLLIN, 0};
+        if (poll(&fd, 1, std::min(10, millisecondsLeft(deadline))) > 0 && drain(t)) {
+            lastOutput = Clock::now();
+        }
+        reap(t);
     }
-    return true;
+}
+
+bool waitForKeyWait(Terminal& t, int timeoutMilliseconds) {
+    // Two looks apart, both in a wait: the program's own zero-time looks at
+    // its input (before a wait, to throw typed-ahead keys away) take far less.
+    int looks = 0;
+    return waitUntil(
+        t,
+        [&](Terminal& u) {
+            if (u.exited || !allRead(u) || !waitingForInput(u.pid)) {
+                looks = 0;
+                return false;
+            }
+            return ++looks >= 2;
+        },
+        timeoutMilliseconds);
 }
 
 std::string rowText(Terminal& t, int row) {
@@ -492,6 +622,16 @@ CursorInfo cursor(Terminal& t) {
     return info;
 }
 
+int exitStatusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return -1;
+}
+
+pid_t programId(const Terminal& t) {
+    return t.pid;
+}
+
 int bellCount(const Terminal& t) {
     return t.bells;
 }
@@ -535,12 +675,12 @@ void signalProgram(Terminal& t, int signalNumber) {
 }
 
 int waitExit(Terminal& t, int timeoutMilliseconds) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMilliseconds));
     for (;;) {
         reap(t);
         if (t.exited) break;
         if (millisecondsLeft(deadline) == 0) {
-            ADD_FAILURE() << "the program did not end in " << timeoutMilliseconds << " ms";
+            ADD_FAILURE() << "the program did not end in " << scaled(timeoutMilliseconds) << " ms";
             kill(t.pid, SIGKILL);
             waitpid(t.pid, nullptr, 0);
             t.exited = true;
@@ -616,10 +756,11 @@ HeadlessResult runHeadless(const std::string& workDir, std::string_view input,
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMilliseconds));
     while (out[0] >= 0 || err[0] >= 0) {
         if (millisecondsLeft(deadline) == 0) {
-            ADD_FAILURE() << "the headless run did not end in " << timeoutMilliseconds << " ms";
+            ADD_FAILURE() << "the headless run did not end in " << scaled(timeoutMilliseconds)
+                          << " ms";
             kill(pid, SIGKILL);
             break;
         }
@@ -647,7 +788,7 @@ HeadlessResult runHeadless(const std::string& workDir, std::string_view input,
     sigaction(SIGPIPE, &previous, nullptr);
     int waitStatus = 0;
     waitpid(pid, &waitStatus, 0);
-    result.status = statusOf(waitStatus);
+    result.status = exitStatusOf(waitStatus);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ struct Options {
     std::vector<std::string> args;          // argv[1...]
     std::vector<std::string> extraEnv;      // "NAME=value"
     bool errorsApart = false;  // standard error on a pipe of its own (errorOutput), not the pty
+    // The program itself reads the pty, so waitQuiet can see it take the
+    // keys; not so under Wine, whose console host reads it.
+    bool readsSeen = true;
 };
 
 // One cell as the terminal shows it. Colours are PC colour numbers 0-15: a
@@ -98,27 +102,56 @@ struct Session {
 // with `options` as for startTerminal; their workDir becomes `dir`.
 Session startSession(TempDir dir = makeDemoCopy(), Options options = {});
 
+// Every timeout and quiet period of the harness, in milliseconds as the
+// tests give them, is multiplied by TOSSTIME_TEST_TIMEOUT_SCALE (a positive
+// number, 1 when unset): a slow or busy machine, an emulator or a sanitizer
+// build gives the program more time without any test changing.
+double timeoutScale();
+int scaled(int milliseconds);
+
 // Writes bytes to the program as typed keys ("\r" Enter, "\x03" Ctrl-C,
 // "\x1b[D" Left...). On a full screen, an Esc followed by a character in the
 // same write is read as a key sequence or an Alt combination (a control code
-// after it stays a key of its own): send a lone Esc on its own and let some
-// 50 ms pass (waitQuiet) before the next key.
+// after it stays a key of its own): send a lone Esc on its own and wait for
+// the program to have taken it (waitQuiet) before the next key.
 void send(Terminal& terminal, std::string_view bytes);
 
 // Feeds what the program wrote so far into the screen; waits up to
-// `waitMilliseconds` for the first byte.
+// `waitMilliseconds` (not scaled) for the first byte.
 void pump(Terminal& terminal, int waitMilliseconds = 0);
 
-// Pumps until `text` (UTF-8) is somewhere on the screen; false after the
-// timeout. waitForRowText looks on one row only. A screen may arrive in
-// several writes: follow with waitQuiet before checking the rest of it.
+// Pumps until `done` holds for the screen as it then stands; false when it
+// still does not after the timeout. The waits below are made of it: a test
+// waits for the state it expects, then checks it in detail, so that a
+// timeout fails with the screen it came to.
+bool waitUntil(Terminal& terminal, const std::function<bool(Terminal&)>& done,
+               int timeoutMilliseconds = 5000);
+
+// Until `text` (UTF-8) is somewhere on the screen; waitForRowText looks on
+// one row only.
 bool waitForText(Terminal& terminal, std::string_view text, int timeoutMilliseconds = 5000);
 bool waitForRowText(Terminal& terminal, int row, std::string_view text,
                     int timeoutMilliseconds = 5000);
+// Until the cursor stands at row and column (and is shown, or hidden).
+bool waitForCursor(Terminal& terminal, int row, int column, bool visible = true,
+                   int timeoutMilliseconds = 5000);
 
-// Pumps until the program has written nothing for `quietMilliseconds`;
-// false when it kept writing for the whole timeout.
+// For a test that must know the program has finished reacting, where no
+// state tells it (a key that should change nothing, a screen whose last
+// write cannot be told): waits until the program has read every byte sent
+// to it (the terminal's answers too), and from then until it has written
+// nothing for `quietMilliseconds`. The quiet clock never starts before the
+// program has taken the keys, so it cannot run out while the program has
+// not yet answered. Where the program's reads cannot be seen (under Wine the
+// console host reads the pty, not the program), only the quiet is waited
+// for: there, wait for an expected state instead. False after the timeout.
 bool waitQuiet(Terminal& terminal, int quietMilliseconds = 200, int timeoutMilliseconds = 5000);
+
+// Until the program has read every byte sent and waits in a blocking read
+// of its input: a key sent now is read by the wait the screen announces
+// ("Hit any key"), not thrown away as typed ahead. Needs the program's reads
+// to be seen, as waitQuiet.
+bool waitForKeyWait(Terminal& terminal, int timeoutMilliseconds = 5000);
 
 // The screen as it stands (after pumping what is pending).
 std::string rowText(Terminal& terminal, int row);  // all columns, UTF-8
@@ -152,6 +185,16 @@ int waitExit(Terminal& terminal, int timeoutMilliseconds = 5000);
 // waitExit: as the program left them).
 const termios& termiosBefore(const Terminal& terminal);
 termios termiosNow(const Terminal& terminal);
+
+// What /proc tells of a process of the test's own: the bytes it has read so
+// far (every read, files too), -1 when that cannot be seen; and whether it
+// sits in a blocking wait for input (poll with a timeout, ppoll, select).
+long long bytesReadBy(pid_t pid);
+bool waitingForInput(pid_t pid);
+pid_t programId(const Terminal& terminal);
+
+// A status from waitpid as waitExit gives it.
+int exitStatusOf(int waitStatus);
 
 struct HeadlessResult {
     std::string out;  // standard output

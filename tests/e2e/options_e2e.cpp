@@ -2,10 +2,7 @@
 // anything else is refused on standard error, and no argument runs the
 // program as before. Every case runs in a copy of the demo with "4" typed,
 // so an argument that was not taken shows up as a normal run that quits.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ostream>
@@ -13,61 +10,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "script_runner.h"
 #include "version.h"
 
 namespace {
 
 using namespace tt::e2e;
-
-struct RunResult {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-// Runs the program with these arguments in `workDir`, its standard input
-// read from `input` and its output and error gathered in files, away from
-// any terminal.
-RunResult runWith(const std::vector<std::string>& arguments, const std::string& workDir,
-                  const std::string& input) {
-    const std::string inPath = workDir + "/stdin.txt", outPath = workDir + "/stdout.txt",
-                      errPath = workDir + "/stderr.txt";
-    writeFile(inPath, input);
-    std::vector<std::string> args{TOSSTIME_BINARY};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env{"PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8",
-                                 "LC_ALL=C.UTF-8"};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(TOSSTIME_BINARY, argv.data(), envp.data());
-        _exit(127);
-    }
-    RunResult run;
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
-        return run;
-    }
-    int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
-    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
-}
 
 enum class Stream { Out, Err };
 
@@ -103,7 +51,11 @@ class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
 TEST_P(Arguments, AnswerOnTheirStreamWithTheirStatus) {
     const ArgumentCase& c = GetParam();
     TempDir demo = makeDemoCopy();
-    const RunResult run = runWith(c.arguments, demo.path, "4\r");
+    ScriptOptions options;
+    options.workDir = demo.path;
+    options.args = c.arguments;
+    options.input = "4\r";
+    const HeadlessResult run = runScript(options);
     EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
     const std::string& answer = c.stream == Stream::Out ? run.out : run.err;
     const std::string& other = c.stream == Stream::Out ? run.err : run.out;

@@ -12,32 +12,13 @@
 #include <string>
 
 #include "harness.h"
+#include "helpers.h"
 #include "script_runner.h"
 
 namespace {
 
 using namespace tt::e2e;
 namespace fs = std::filesystem;
-
-// What item 3 writes for the demo log on its own.
-const std::string& demoResults() {
-    static const std::string results = [] {
-        TempDir demo = makeDemoCopy();
-        const HeadlessResult run = runHeadless(demo.path, "3\r4\r");
-        EXPECT_EQ(run.status, 0) << run.out;
-        return readFile(fs::path(demo.path) / "TOSSTIME.LOG");
-    }();
-    return results;
-}
-
-// True when `bytes` is the demo's results up to the end of one of its
-// reports (or nothing): whole reports only, none twice, none cut.
-bool wholeDemoReports(const std::string& bytes) {
-    const std::string& all = demoResults();
-    if (bytes.empty()) return true;
-    if (all.compare(0, bytes.size(), bytes) != 0) return false;
-    return bytes.size() >= 4 && bytes.compare(bytes.size() - 4, 4, "\r\n\r\n") == 0;
-}
 
 const std::string earlierResults = "Start Time :  01:02:03 on 09/20/92\r\n\r\n";
 

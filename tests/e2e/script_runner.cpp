@@ -102,45 +102,42 @@ void answerBlockWrites(int listener, int) {
 }
 #endif
 
-// A descriptor handed to the other end of a local socket.
-void sendDescriptor(int socket, int fd) {
+// One byte with room beside it for a descriptor, as SCM_RIGHTS carries it.
+struct DescriptorMessage {
     char byte = 0;
     iovec data{&byte, 1};
     alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
+
+    DescriptorMessage() {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
+// A descriptor handed to the other end of a local socket.
+void sendDescriptor(int socket, int fd) {
+    DescriptorMessage m;
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-    sendmsg(socket, &message, 0);
+    sendmsg(socket, &m.message, 0);
 }
 
 int receiveDescriptor(int socket) {
-    char byte = 0;
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
-    if (recvmsg(socket, &message, 0) <= 0) return -1;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    DescriptorMessage m;
+    if (recvmsg(socket, &m.message, 0) <= 0) return -1;
+    cmsghdr* header = CMSG_FIRSTHDR(&m.message);
     if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
     int fd = -1;
     std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
     return fd;
-}
-
-int statusOf(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-    return -1;
 }
 
 // The number of the system call the process is in, -1 when it runs or has
@@ -152,7 +149,8 @@ long currentSystemCall(pid_t pid) {
     return number;
 }
 
-bool sleeping(long call) {
+bool sleeping(pid_t pid) {
+    const long call = currentSystemCall(pid);
 #ifdef SYS_nanosleep
     if (call == SYS_nanosleep) return true;
 #endif
@@ -164,24 +162,17 @@ void reap(ScriptChild& child, int options) {
     int waitStatus = 0;
     if (waitpid(child.pid, &waitStatus, options) == child.pid) {
         child.exited = true;
-        child.status = statusOf(waitStatus);
+        child.status = exitStatusOf(waitStatus);
     }
 }
 
-bool pollingInput(long call) {
-#ifdef SYS_poll
-    if (call == SYS_poll) return true;
-#endif
-    return call == SYS_ppoll;
-}
-
-// Waits until the program is in a system call that `wanted` accepts.
-bool waitUntilIn(ScriptChild& child, int timeoutMilliseconds, bool (*wanted)(long call)) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+// Waits until the program is in a state that `wanted` sees in it.
+bool waitUntilIn(ScriptChild& child, int timeoutMilliseconds, bool (*wanted)(pid_t pid)) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMilliseconds));
     while (Clock::now() < deadline) {
         reap(child, WNOHANG);
         if (child.exited) return false;
-        if (wanted(currentSystemCall(child.pid))) return true;
+        if (wanted(child.pid)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
@@ -300,7 +291,7 @@ bool waitUntilPausing(ScriptChild& child, int timeoutMilliseconds) {
 }
 
 bool waitUntilReadingInput(ScriptChild& child, int timeoutMilliseconds) {
-    return waitUntilIn(child, timeoutMilliseconds, pollingInput);
+    return waitUntilIn(child, timeoutMilliseconds, waitingForInput);
 }
 
 void closeInput(ScriptChild& child) {
@@ -310,12 +301,12 @@ void closeInput(ScriptChild& child) {
 
 HeadlessResult finishScript(ScriptChild& child, int timeoutMilliseconds) {
     HeadlessResult result;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(scaled(timeoutMilliseconds));
     while (!child.exited && child.pid > 0) {
         reap(child, WNOHANG);
         if (child.exited) break;
         if (Clock::now() >= deadline) {
-            ADD_FAILURE() << "the run did not end in " << timeoutMilliseconds << " ms";
+            ADD_FAILURE() << "the run did not end in " << scaled(timeoutMilliseconds) << " ms";
             kill(child.pid, SIGKILL);
             reap(child, 0);
             child.status = -1;

@@ -11,46 +11,23 @@
 #include <utility>
 
 #include "harness.h"
+#include "helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tt::e2e;
 
-constexpr const char* driveQuestion = "Which drive do you have the Wildmail program stored in";
-constexpr const char* menuPrompt = "Enter your selection (1-4)";
-
-// A directory the operator can name the DOS way: its own name is a plain
-// 8.3 name, so the absolute host path can be typed as the path answer.
-TempDir makeWildmailDir() {
-    TempDir dir;
-    std::string path = (fs::temp_directory_path() / "TTXXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
-        return dir;
-    }
-    dir.path = path;
-    return dir;
-}
-
-// The host path written the DOS way: "\tmp\TTAB12CD".
-std::string dosPath(const std::string& hostPath) {
-    std::string path = hostPath;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
-
-// Types one answer once its question is on the screen.
+// Types one answer once its question is on the screen and the program
+// waits for it.
 void answer(Terminal& t, const char* question, const std::string& text) {
     ASSERT_TRUE(waitForText(t, question)) << screenText(t);
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t)) << screenText(t);
     send(t, text + "\r");
 }
 
 TEST(SetupEndToEnd, FirstRunThroughEveryKindOfAnswer) {
-    TempDir target = makeWildmailDir();
+    TempDir target = makeDosNamedDir();
     Session s = startSession(makeTempDir());
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
@@ -58,40 +35,40 @@ TEST(SetupEndToEnd, FirstRunThroughEveryKindOfAnswer) {
     // A drive with a colon: the bell, the warning, the introduction again.
     ASSERT_TRUE(waitForRowText(t, 14, driveQuestion)) << screenText(t);
     ASSERT_TRUE(waitForText(t, "you erroneous information."));
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t));
     int bells = bellCount(t);
     send(t, "C:\r");
     ASSERT_TRUE(waitForRowText(t, 16, "DO NOT ADD THE COLON, JUST THE DRIVE LETTER!"));
     EXPECT_EQ(bellCount(t), bells + 1);
     EXPECT_EQ(cellAt(t, 16, 1).fg, 15);
     EXPECT_EQ(cellAt(t, 16, 1).bg, 4);
-    // After the pause the screen is cleared and the introduction comes back.
-    for (int waited = 0; rowText(t, 16) != std::string(80, ' ') && waited < 8000; waited += 50) {
-        pump(t, 50);
-    }
-    ASSERT_EQ(rowText(t, 16), std::string(80, ' ')) << screenText(t);
-    ASSERT_TRUE(waitForRowText(t, 14, driveQuestion));
+    // After the pause the screen is cleared and the introduction comes back,
+    // the cursor waiting after the drive question.
+    const auto askedAgain = [](Terminal& u) {
+        return rowText(u, 16) == std::string(80, ' ') &&
+               rowText(u, 14).find(driveQuestion) != std::string::npos && cursor(u).row == 14 &&
+               cursor(u).column == 73;
+    };
+    ASSERT_TRUE(waitUntil(t, askedAgain, 8000)) << screenText(t);
     EXPECT_TRUE(rowText(t, 7).starts_with("        TOSSTIME.EXE will now prompt you"));
-    waitQuiet(t, 50);
-    EXPECT_EQ(cursor(t).column, 73);
 
     // yEs is no word: the bell and the confirmation again on the next row.
     send(t, "C\r");
     answer(t, "and the WM.EXE file", dosPath(target.path));
     const std::string confirm = "Is C:" + dosPath(target.path) + "\\ the correct and complete path";
     ASSERT_TRUE(waitForRowText(t, 19, confirm)) << screenText(t);
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t));
     bells = bellCount(t);
     send(t, "yEs\r");
     ASSERT_TRUE(waitForRowText(t, 20, confirm)) << screenText(t);
     EXPECT_EQ(bellCount(t), bells + 1);
 
     // nO: the screen cleared, the drive question on row 1.
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t));
     send(t, "nO\r");
     ASSERT_TRUE(waitForRowText(t, 1, driveQuestion)) << screenText(t);
     EXPECT_EQ(rowText(t, 2), std::string(80, ' '));
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t));
     send(t, "C\r");
     answer(t, "and the WM.EXE file", dosPath(target.path));
     answer(t, "the correct and complete path", "y");
@@ -99,11 +76,11 @@ TEST(SetupEndToEnd, FirstRunThroughEveryKindOfAnswer) {
     // x to the log file confirmation: the bell, the name asked again.
     answer(t, "What is the c-o-m-p-l-e-t-e name", "WM.LOG");
     ASSERT_TRUE(waitForRowText(t, 4, "Is WM.LOG the correct log file name (Y/N)? "));
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t));
     bells = bellCount(t);
     send(t, "x\r");
     ASSERT_TRUE(waitForRowText(t, 2, "WM.LOG or WILDMAIL.LOG or what have you)?"));
-    waitQuiet(t, 50);
+    ASSERT_TRUE(waitForKeyWait(t));
     EXPECT_EQ(bellCount(t), bells + 1);
     EXPECT_EQ(rowText(t, 4), std::string(80, ' '));
     send(t, "WM.LOG\r");
@@ -123,7 +100,7 @@ TEST(SetupEndToEnd, FirstRunThroughEveryKindOfAnswer) {
 
 TEST(SetupEndToEnd, RevisingFromTheMenuReturnsToTheNewDirectory) {
     TempDir demo = makeDemoCopy();
-    TempDir target = makeWildmailDir();
+    TempDir target = makeDosNamedDir();
     const std::string before = readFile(fs::path(demo.path) / "TOSSTIME.CFG");
     Session s = startSession(std::move(demo));
     ASSERT_TRUE(s.terminal);
@@ -142,14 +119,14 @@ TEST(SetupEndToEnd, RevisingFromTheMenuReturnsToTheNewDirectory) {
         << rowText(t, 12);
     EXPECT_EQ(readFile(fs::path(target.path) / "TOSSTIME.CFG"), dirPath + "\r\nWM.LOG\r\n");
     EXPECT_EQ(readFile(fs::path(s.dir.path) / "TOSSTIME.CFG"), before);
-    waitQuiet(t, 50);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     send(t, "4\r");
     EXPECT_EQ(waitExit(t), 0);
 }
 
 TEST(SetupEndToEnd, MissingLogDuringSavingWritesTheConfigurationOnly) {
     TempDir demo = makeDemoCopy();
-    TempDir target = makeWildmailDir();
+    TempDir target = makeDosNamedDir();
     fs::remove(fs::path(demo.path) / "WM.LOG");
     const std::string earlier = "Start Time :  01:00:00 on 09/20/92\r\n";
     writeFile(fs::path(demo.path) / "TOSSTIME.LOG", earlier);
@@ -157,7 +134,7 @@ TEST(SetupEndToEnd, MissingLogDuringSavingWritesTheConfigurationOnly) {
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
     answer(t, menuPrompt, "3");
-    ASSERT_TRUE(waitForText(t, "Now searching for any tossed messages..."));
+    ASSERT_TRUE(waitForText(t, searching));
     answer(t, driveQuestion, "C");
     answer(t, "and the WM.EXE file", dosPath(target.path));
     answer(t, "the correct and complete path", "y");
@@ -178,11 +155,11 @@ TEST(SetupEndToEnd, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
     answer(t, "the correct and complete path", "y");
     answer(t, "What is the c-o-m-p-l-e-t-e name", "WM.LOG");
     answer(t, "the correct log file name", "y");
-    ASSERT_TRUE(waitForText(t, "Hit any key to return to system")) << screenText(t);
+    ASSERT_TRUE(waitForText(t, keyWaitText)) << screenText(t);
     EXPECT_TRUE(
         rowText(t, 3).starts_with("Path not found in line 0 of module TOSSTIME at address "))
         << screenText(t);
-    waitQuiet(t, 300);
+    ASSERT_TRUE(waitForKeyWait(t));
     send(t, " ");
     EXPECT_EQ(waitExit(t), 255);
 }

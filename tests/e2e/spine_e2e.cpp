@@ -10,50 +10,15 @@
 #include <vector>
 
 #include "harness.h"
-#include "version.h"
+#include "helpers.h"
 
 namespace {
 
 using namespace tt::e2e;
 
-constexpr const char* prompt = "Enter your selection (1-4) ";
-constexpr int promptRow = 17;
-constexpr int entryColumn = 42;
-constexpr const char* farewell =
-    "        Thanks for using my program. Your suggestions are welcomed.";
-
 // PC colours used by the screens.
 constexpr int brown = 6, lightRed = 12, lightCyan = 11, yellow = 14, white = 15;
 constexpr int green = 2, red = 4;
-
-struct Expected {
-    int row;
-    int column;
-    const char* text;  // UTF-8, starting at `column`
-    int fg;
-    int bg;
-};
-
-// Compares a piece of a row and the colours of its first and last cells, so a
-// failure names the row that differs.
-void expectPiece(Terminal& t, const Expected& e) {
-    const std::string row = rowText(t, e.row);
-    std::string_view text(e.text);
-    // Columns count glyphs, not bytes: find the byte offset of the column.
-    std::size_t offset = 0;
-    for (int column = 1; column < e.column && offset < row.size(); ++column) {
-        do ++offset;
-        while (offset < row.size() && (static_cast<unsigned char>(row[offset]) & 0xC0) == 0x80);
-    }
-    EXPECT_EQ(row.substr(offset, text.size()), text) << "row " << e.row << ": " << row;
-    int glyphs = 0;
-    for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
-    for (int column : {e.column, e.column + glyphs - 1}) {
-        const CellInfo cell = cellAt(t, e.row, column);
-        EXPECT_EQ(cell.fg, e.fg) << "row " << e.row << " column " << column;
-        EXPECT_EQ(cell.bg, e.bg) << "row " << e.row << " column " << column;
-    }
-}
 
 void expectBlankRow(Terminal& t, int row, int bg) {
     EXPECT_EQ(rowText(t, row), std::string(80, ' ')) << "row " << row;
@@ -70,42 +35,13 @@ std::string configuredDirectory(const std::string& dir) {
     return line;
 }
 
-// Waits for the menu prompt with the cursor on the entry and the whole menu
-// drawn (the screen may arrive in several writes).
-bool menuReady(Terminal& t) {
-    if (!waitForRowText(t, promptRow, prompt)) return false;
-    waitQuiet(t, 100);
-    return cursor(t).row == promptRow && cursor(t).column == entryColumn;
-}
-
-struct Session {
-    TempDir dir = makeDemoCopy();
-    TerminalPtr terminal;
-
-    explicit Session(const std::string& term = "xterm-256color") {
-        Options options;
-        options.workDir = dir.path;
-        options.term = term;
-        terminal = startTerminal(options);
-    }
-
-    bool atMenu() { return menuReady(*terminal); }
-};
-
 void expectMenu(Terminal& t, const std::string& dirPath) {
-    const Expected pieces[] = {
-        {2, 34, "TOSSTIME.EXE", yellow, green},
-        {3, 28, "Version " TOSSTIME_VERSION " - 09/27/92", yellow, green},
-        {6, 15, "1.  Revise the TOSSTIME.CFG configuration file", white, green},
-        {8, 15, "2.  Analyze the Wildmail log file and display results", white, green},
-        {9, 19, "on the screen only.", white, green},
-        {11, 15, "3.  Analyze the Wildmail log file and save results", white, green},
-        {14, 15, "4.  Quit the TOSSTIME program.", white, green},
-        {promptRow, 15, prompt, lightCyan, green},
+    for (const Piece& piece : menuPieces()) expectPiece(t, piece);
+    const Piece pieces[] = {
+        {3, 28, "Version 2.20 - 09/27/92", yellow, green},
+        {12, 19, "to TOSSTIME.LOG in " + dirPath, white, green},
     };
-    for (const Expected& piece : pieces) expectPiece(t, piece);
-    const std::string row12 = "to TOSSTIME.LOG in " + dirPath;
-    expectPiece(t, {12, 19, row12.c_str(), white, green});
+    for (const Piece& piece : pieces) expectPiece(t, piece);
     EXPECT_EQ(cellAt(t, 22, 3).fg, brown);
     EXPECT_EQ(cellAt(t, 22, 3).bg, green);
     for (int row : {1, 4, 5, 7, 10, 13, 15, 16, 18, 19, 20, 21, 23, 24, 25}) {
@@ -118,43 +54,54 @@ void expectMenu(Terminal& t, const std::string& dirPath) {
 }
 
 TEST(Spine, BannerThenMenuInTheirColours) {
-    Session s;
+    Session s = startDemo();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(waitForText(t, "╔═")) << screenText(t);
-    waitQuiet(t, 100);  // the rest of the banner, shown for its pause
-    const Expected banner[] = {
+    const Piece banner[] = {
         {3, 9, "╔════════════════════════════════════════════════════════╗", white, red},
         {5, 9, "║", white, red},
         {5, 31, "TOSSTIME.EXE", yellow, red},
         {5, 66, "║", white, red},
-        {6, 26, "Version " TOSSTIME_VERSION " - 09/27/92", lightRed, red},
+        {6, 26, "Version 2.20 - 09/27/92", lightRed, red},
         {8, 9, "║                          by                            ║", white, red},
         {22, 9, "╚════════════════════════════════════════════════════════╝", white, red},
     };
-    for (const Expected& piece : banner) expectPiece(t, piece);
+    // The banner is shown whole for its pause, the cursor hidden.
+    const auto bannerShown = [&](Terminal& u) {
+        for (const Piece& piece : banner) {
+            if (!shows(u, piece)) return false;
+        }
+        return !cursor(u).visible;
+    };
+    EXPECT_TRUE(waitUntil(t, bannerShown)) << screenText(t);
+    for (const Piece& piece : banner) expectPiece(t, piece);
     EXPECT_FALSE(cursor(t).visible);
 
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     expectMenu(t, configuredDirectory(s.dir.path));
     // The entry's cursor is an underline; Ins makes it a block.
     EXPECT_EQ(cursor(t).shape, 2);
     send(t, "\x1b[2~");
-    waitQuiet(t, 100);
+    EXPECT_TRUE(waitUntil(t, [](Terminal& u) { return cursor(u).shape == 1; }));
     EXPECT_EQ(cursor(t).shape, 1);
     EXPECT_TRUE(cursor(t).visible);
 }
 
 TEST(Spine, RefusedAnswersRingTheBellAndRedrawTheMenu) {
-    Session s;
+    Session s = startDemo();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     const char* answers[] = {"9\r", "\r", "12\r", "a\r", "0\r", " 5 \r"};
     int bells = bellCount(t);
     for (const char* answer : answers) {
         send(t, answer);
-        waitQuiet(t, 150);
+        const auto refused = [&](Terminal& u) {
+            return bellCount(u) > bells && entryText(u).empty() && cursor(u).column == entryColumn;
+        };
+        EXPECT_TRUE(waitUntil(t, refused)) << "answer " << answer << "\n" << screenText(t);
+        // One bell, and no second one after it.
+        EXPECT_TRUE(waitQuiet(t, 150));
         EXPECT_EQ(bellCount(t), bells + 1) << "answer " << answer;
         bells = bellCount(t);
         // Nothing of the answer is left behind the prompt.
@@ -164,24 +111,11 @@ TEST(Spine, RefusedAnswersRingTheBellAndRedrawTheMenu) {
     }
 }
 
-// After the program the terminal is as it was: cooked modes, a visible
-// cursor, the normal screen, and the program's last screen still on it.
-void expectTerminalGivenBack(Terminal& t) {
-    const termios before = termiosBefore(t);
-    const termios after = termiosNow(t);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
-    EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
-    EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
-    EXPECT_FALSE(onAlternateScreen(t));
-    EXPECT_TRUE(cursor(t).visible);
-    EXPECT_NE(cursor(t).shape, 2) << "the entry's underline cursor was left behind";
-}
-
 TEST(Spine, QuitLeavesTheFarewellOnTheScreen) {
-    Session s;
+    Session s = startDemo();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     send(t, "4\r");
     EXPECT_EQ(waitExit(t), 0);
     expectTerminalGivenBack(t);
@@ -200,25 +134,27 @@ TEST(Spine, QuitLeavesTheFarewellOnTheScreen) {
 }
 
 TEST(Spine, CtrlCAtThePromptBreaksOffAfterAKey) {
-    Session s;
+    Session s = startDemo();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     send(t, "3\x03");
-    ASSERT_TRUE(waitForRowText(t, promptRow + 1, "Hit any key to return to system"))
-        << screenText(t);
-    expectPiece(t, {promptRow, 15, prompt, lightCyan, green});
+    ASSERT_TRUE(waitForRowText(t, promptRow + 1, keyWaitText)) << screenText(t);
+    expectPiece(t, {promptRow, 15, menuPrompt, lightCyan, green});
     expectPiece(t, {promptRow, entryColumn, "3*Break*", yellow, green});
-    waitQuiet(t, 300);
+    ASSERT_TRUE(waitForKeyWait(t));
     send(t, "x");
     EXPECT_EQ(waitExit(t), 0);
     expectTerminalGivenBack(t);
-    expectPiece(t, {promptRow + 1, 1, "Hit any key to return to system", yellow, green});
+    expectPiece(t, {promptRow + 1, 1, keyWaitText, yellow, green});
     expectPiece(t, {6, 15, "1.  Revise", white, green});
 }
 
 // The PC editing keys as terminals send them, decoded into the entry's keys.
-// Chunks are sent apart, so a lone Esc is told from a key sequence.
+// Chunks are sent apart, so a lone Esc is told from a key sequence: each is
+// taken by the program, and answered, before the next goes. Some change
+// nothing that shows (F1), so the program's quiet after taking the chunk is
+// what tells that it is done.
 TEST(Spine, EditingKeysArriveAsTheEntrysKeys) {
     struct Case {
         std::vector<std::string> chunks;
@@ -244,23 +180,22 @@ TEST(Spine, EditingKeysArriveAsTheEntrysKeys) {
         {{"a", "\x1a", "\x13"}, "a\xe2\x86\x92\xe2\x80\xbc", 0},  // Ctrl-Z, Ctrl-S type
     };
     for (const char* term : {"xterm-256color", "screen"}) {
-        Session s(term);
+        Session s = startDemo(term);
         ASSERT_TRUE(s.terminal);
         Terminal& t = *s.terminal;
-        ASSERT_TRUE(s.atMenu()) << screenText(t);
+        ASSERT_TRUE(menuReady(t)) << screenText(t);
         for (const Case& c : cases) {
             const int bells = bellCount(t);
             for (const std::string& chunk : c.chunks) {
                 send(t, chunk);
-                waitQuiet(t, 80);
+                ASSERT_TRUE(waitQuiet(t, 80)) << term;
             }
-            std::string entry = rowText(t, promptRow).substr(std::string(prompt).size() + 14);
-            while (!entry.empty() && entry.back() == ' ') entry.pop_back();
-            EXPECT_EQ(entry, c.entry) << term << ", keys " << ::testing::PrintToString(c.chunks);
+            EXPECT_EQ(entryText(t), c.entry)
+                << term << ", keys " << ::testing::PrintToString(c.chunks);
             EXPECT_EQ(bellCount(t) - bells, c.bells)
                 << term << ", keys " << ::testing::PrintToString(c.chunks);
             send(t, "\x15");  // Ctrl-U: the next case starts from an empty entry
-            waitQuiet(t, 80);
+            ASSERT_TRUE(waitQuiet(t, 80)) << term;
         }
     }
 }
@@ -271,22 +206,22 @@ TEST(Spine, SignalsEndTheProgramAndGiveTheTerminalBack) {
         int status;
     };
     for (const Case c : {Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}}) {
-        Session s;
+        Session s = startDemo();
         ASSERT_TRUE(s.terminal);
         Terminal& t = *s.terminal;
-        ASSERT_TRUE(s.atMenu()) << screenText(t);
+        ASSERT_TRUE(menuReady(t)) << screenText(t);
         signalProgram(t, c.signalNumber);
         EXPECT_EQ(waitExit(t), c.status) << "signal " << c.signalNumber;
         expectTerminalGivenBack(t);
-        expectPiece(t, {promptRow, 15, prompt, lightCyan, green});
+        expectPiece(t, {promptRow, 15, menuPrompt, lightCyan, green});
     }
 }
 
 TEST(Spine, ClosedTerminalEndsTheProgram) {
-    Session s;
+    Session s = startDemo();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     hangUp(t);
     const int status = waitExit(t);
     EXPECT_NE(status, -1);
@@ -294,10 +229,10 @@ TEST(Spine, ClosedTerminalEndsTheProgram) {
 }
 
 TEST(Spine, EightColourTerminalShowsBrightColoursInBold) {
-    Session s("screen");
+    Session s = startDemo("screen");
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     expectMenu(t, configuredDirectory(s.dir.path));
     EXPECT_TRUE(cellAt(t, 2, 34).bold);   // yellow: brown in bold
     EXPECT_FALSE(cellAt(t, 22, 3).bold);  // brown itself
@@ -317,11 +252,14 @@ TEST(Spine, AsciiStandInsOutsideAUtf8Locale) {
     options.locale = "C";
     TerminalPtr t = startTerminal(options);
     ASSERT_TRUE(t);
-    ASSERT_TRUE(waitForText(*t, "+=====")) << screenText(*t);
-    waitQuiet(*t, 100);
-    expectPiece(*t,
-                {3, 9, "+========================================================+", white, red});
-    expectPiece(*t, {5, 9, "|", white, red});
+    const Piece banner[] = {
+        {3, 9, "+========================================================+", white, red},
+        {5, 9, "|", white, red},
+    };
+    EXPECT_TRUE(waitUntil(*t, [&](Terminal& u) {
+        return shows(u, banner[0]) && shows(u, banner[1]);
+    })) << screenText(*t);
+    for (const Piece& piece : banner) expectPiece(*t, piece);
     ASSERT_TRUE(menuReady(*t)) << screenText(*t);
     send(*t, "4\r");
     EXPECT_EQ(waitExit(*t), 0);
@@ -340,7 +278,7 @@ TEST(Spine, LargerWindowShowsTheScreenAtTheTopLeft) {
     ASSERT_TRUE(t);
     ASSERT_TRUE(menuReady(*t)) << screenText(*t);
     expectPiece(*t, {2, 34, "TOSSTIME.EXE", yellow, green});
-    expectPiece(*t, {promptRow, 15, prompt, lightCyan, green});
+    expectPiece(*t, {promptRow, 15, menuPrompt, lightCyan, green});
     EXPECT_EQ(cellAt(*t, 25, 80).bg, green);
     EXPECT_EQ(rowText(*t, 26), std::string(120, ' '));
     EXPECT_EQ(rowText(*t, 1).substr(80), std::string(40, ' '));
@@ -350,17 +288,22 @@ TEST(Spine, LargerWindowShowsTheScreenAtTheTopLeft) {
 }
 
 TEST(Spine, SmallWindowWaitsUntilItIsLargeEnough) {
-    Session s;
+    Session s = startDemo();
     ASSERT_TRUE(s.terminal);
     Terminal& t = *s.terminal;
-    ASSERT_TRUE(s.atMenu()) << screenText(t);
+    ASSERT_TRUE(menuReady(t)) << screenText(t);
     resize(t, 20, 60);
     ASSERT_TRUE(waitForText(t, "80 columns by 24 rows")) << screenText(t);
     send(t, "4");  // typed while the window is too small: kept for the entry
     resize(t, 25, 80);
-    ASSERT_TRUE(waitForRowText(t, promptRow, std::string(prompt) + "4")) << screenText(t);
-    waitQuiet(t, 100);
-    expectPiece(t, {6, 15, "1.  Revise", white, green});
+    // The menu drawn again whole, the key kept in the entry.
+    const Piece revise{6, 15, "1.  Revise", white, green};
+    const auto redrawn = [&](Terminal& u) {
+        return entryText(u) == "4" && shows(u, revise) && cursor(u).row == promptRow &&
+               cursor(u).column == entryColumn + 1;
+    };
+    ASSERT_TRUE(waitUntil(t, redrawn)) << screenText(t);
+    expectPiece(t, revise);
     send(t, "\r");
     EXPECT_EQ(waitExit(t), 0);
 }
@@ -378,7 +321,9 @@ TEST(Spine, EscapeBytesFromTheConfigurationShowAsGlyphs) {
     TerminalPtr t = startTerminal(options);
     ASSERT_TRUE(t);
     ASSERT_TRUE(menuReady(*t)) << screenText(*t);
-    expectPiece(*t, {12, 19, "to TOSSTIME.LOG in C:\\←[31mWM\\", white, green});
+    const Piece directory{12, 19, "to TOSSTIME.LOG in C:\\←[31mWM\\", white, green};
+    EXPECT_TRUE(waitUntil(*t, [&](Terminal& u) { return shows(u, directory); })) << screenText(*t);
+    expectPiece(*t, directory);
     send(*t, "4\r");
     EXPECT_EQ(waitExit(*t), 0);
 }
@@ -402,7 +347,7 @@ TEST(Headless, EndOfInputEndsTheProgramLikeTheBreak) {
     for (const char* term : {"xterm-256color", "dumb", ""}) {
         const HeadlessResult run = runHeadless(dir.path, "", term);
         EXPECT_EQ(run.status, 0) << "TERM " << term;
-        EXPECT_NE(run.out.find(std::string(prompt) + "*Break*"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string(menuPrompt) + "*Break*"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Hit any key"), std::string::npos) << run.out;
     }
 }

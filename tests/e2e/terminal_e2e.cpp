@@ -7,27 +7,11 @@
 #include <vector>
 
 #include "harness.h"
+#include "helpers.h"
 
 namespace {
 
 using namespace tt::e2e;
-
-constexpr const char* prompt = "Enter your selection (1-4) ";
-constexpr int promptRow = 17;
-constexpr int entryColumn = 42;
-
-// The entry's text on the menu's prompt row, trailing blanks left out.
-std::string entryText(Terminal& t) {
-    std::string entry = rowText(t, promptRow).substr(entryColumn - 1);
-    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
-    return entry;
-}
-
-bool atMenu(Terminal& t) {
-    if (!waitForRowText(t, promptRow, prompt)) return false;
-    waitQuiet(t, 100);
-    return cursor(t).row == promptRow && cursor(t).column == entryColumn;
-}
 
 // An Esc typed ahead with the next key, or pasted with it, is an Esc and then
 // that key whenever the key is a control code; an Alt combination stays one
@@ -45,24 +29,24 @@ TEST(TerminalKeys, AControlCodeAfterAnEscInOneBurstIsAKeyOfItsOwn) {
         {"\x1bx", "ab", 1},                  // Alt-x: refused, nothing typed
     };
     for (const char* term : {"xterm-256color", "screen"}) {
-        Options options;
-        options.term = term;
-        Session s = startSession(makeDemoCopy(), options);
+        Session s = startDemo(term);
         ASSERT_TRUE(s.terminal);
         Terminal& t = *s.terminal;
-        ASSERT_TRUE(atMenu(t)) << screenText(t);
+        ASSERT_TRUE(menuReady(t)) << screenText(t);
         for (const Case& c : cases) {
             send(t, "ab");
-            waitQuiet(t, 80);
+            ASSERT_TRUE(waitForCursor(t, promptRow, entryColumn + 2)) << screenText(t);
             const int bells = bellCount(t);
             send(t, c.burst);
-            waitQuiet(t, 100);
+            // Some bursts change nothing that shows: the program has taken
+            // every key and then written nothing more.
+            ASSERT_TRUE(waitQuiet(t, 100));
             EXPECT_EQ(entryText(t), c.entry)
                 << term << ", burst " << ::testing::PrintToString(c.burst);
             EXPECT_EQ(bellCount(t) - bells, c.bells)
                 << term << ", burst " << ::testing::PrintToString(c.burst);
             send(t, "\x15");  // Ctrl-U: the next case starts from an empty entry
-            waitQuiet(t, 80);
+            ASSERT_TRUE(waitUntil(t, [](Terminal& u) { return entryText(u).empty(); }));
         }
     }
 }
@@ -82,20 +66,17 @@ TEST(TerminalKeys, CtrlCInTheBurstOfAnEscBreaksOff) {
         for (const Case& c : cases) {
             const std::string trace =
                 std::string(term) + ", burst " + ::testing::PrintToString(std::string(c.burst));
-            Options options;
-            options.term = term;
-            Session s = startSession(makeDemoCopy(), options);
+            Session s = startDemo(term);
             ASSERT_TRUE(s.terminal);
             Terminal& t = *s.terminal;
-            ASSERT_TRUE(atMenu(t)) << screenText(t);
+            ASSERT_TRUE(menuReady(t)) << screenText(t);
             send(t, "3");
-            waitQuiet(t, 80);
+            ASSERT_TRUE(waitForCursor(t, promptRow, entryColumn + 1)) << screenText(t);
             send(t, c.burst);
-            ASSERT_TRUE(waitForRowText(t, promptRow + 1, "Hit any key to return to system"))
-                << trace << "\n"
-                << screenText(t);
+            ASSERT_TRUE(waitForRowText(t, promptRow + 1, keyWaitText)) << trace << "\n"
+                                                                       << screenText(t);
             EXPECT_EQ(entryText(t), std::string(c.entry) + "*Break*") << trace;
-            waitQuiet(t, 300);
+            ASSERT_TRUE(waitForKeyWait(t));
             send(t, "x");
             EXPECT_EQ(waitExit(t), 0) << trace;
         }
@@ -116,30 +97,22 @@ const PoorTerminal poorTerminals[] = {
 };
 
 Session startPoor(const PoorTerminal& poor) {
-    Options options;
-    options.term = poor.term;
-    options.errorsApart = true;
-    return startSession(makeDemoCopy(), options);
+    return startDemo(poor.term, true);  // the warning apart from the screens' text
 }
 
 // The menu's question stands last, with the cursor after it where the
-// answer will be typed; waits for it up to five seconds.
+// answer will be typed.
 bool questionLast(Terminal& t) {
-    for (int waited = 0; waited < 5000; waited += 20) {
-        const CursorInfo at = cursor(t);
-        if (at.column == entryColumn &&
-            rowText(t, at.row).rfind(std::string(14, ' ') + prompt, 0) == 0) {
-            return true;
-        }
-        pump(t, 20);
-    }
-    return false;
+    const CursorInfo at = cursor(t);
+    return at.column == entryColumn &&
+           rowText(t, at.row).rfind(std::string(14, ' ') + menuPrompt, 0) == 0;
 }
 
 void expectQuestionLast(Terminal& t, const std::string& trace) {
-    ASSERT_TRUE(questionLast(t)) << trace << "\n" << screenText(t);
-    // Nothing follows it.
-    waitQuiet(t, 200);
+    ASSERT_TRUE(waitUntil(t, questionLast)) << trace << "\n" << screenText(t);
+    // Nothing follows it: the program waits for the answer with the question
+    // still last.
+    ASSERT_TRUE(waitForKeyWait(t)) << trace;
     EXPECT_TRUE(questionLast(t)) << trace << "\n" << screenText(t);
 }
 
@@ -176,15 +149,15 @@ TEST(PoorTerminal, RefusedAnswerAndBreakAreShownToo) {
         expectQuestionLast(t, trace);
         const int bells = bellCount(t);
         send(t, "9\r");
+        EXPECT_TRUE(waitUntil(t, [&](Terminal& u) { return bellCount(u) == bells + 1; })) << trace;
         expectQuestionLast(t, trace);
         EXPECT_EQ(bellCount(t), bells + 1) << trace;
         send(t, "\x03");
-        ASSERT_TRUE(waitForText(t, "Hit any key to return to system")) << trace << "\n"
-                                                                       << screenText(t);
-        EXPECT_NE(screenText(t).find(std::string(prompt) + "*Break*"), std::string::npos)
+        ASSERT_TRUE(waitForText(t, keyWaitText)) << trace << "\n" << screenText(t);
+        EXPECT_NE(screenText(t).find(std::string(menuPrompt) + "*Break*"), std::string::npos)
             << trace << "\n"
             << screenText(t);
-        waitQuiet(t, 300);
+        ASSERT_TRUE(waitForKeyWait(t)) << trace;
         send(t, "x\r");
         EXPECT_EQ(waitExit(t), 0) << trace;
     }

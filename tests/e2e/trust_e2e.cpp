@@ -12,35 +12,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "helpers.h"
 
 namespace {
 
 using namespace tt::e2e;
 namespace fs = std::filesystem;
 
-const char* const menuPrompt = "Enter your selection (1-4)";
 const std::string neighbourBytes = "a neighbour the program was never given\r\n";
-
-// The DOS form of a host directory: drive C and backslashes.
-std::string dosPath(const std::string& hostPath) {
-    std::string dos = "C:" + hostPath;
-    for (char& c : dos) c = c == '/' ? '\\' : c;
-    return dos;
-}
-
-// A log that holds the demo's runs and then a terabyte of nothing: a sparse
-// file whose NUL bytes form one field that no scan gets to the end of.
-void makeEndlessLog(const fs::path& log) {
-    ASSERT_EQ(truncate(log.c_str(), off_t(1) << 40), 0);
-}
-
-// What item 3 writes for the demo log on its own.
-std::string demoResults() {
-    TempDir demo = makeDemoCopy();
-    HeadlessResult run = runHeadless(demo.path, "3\r4\r");
-    EXPECT_EQ(run.status, 0) << run.out;
-    return readFile(fs::path(demo.path) / "TOSSTIME.LOG");
-}
 
 TEST(TrustEndToEnd, SavingNeverAppendsToABackupBesideTheResults) {
     const std::string expected = demoResults();
@@ -78,7 +57,7 @@ TEST(TrustEndToEnd, TheSetupDialogWritesItsOwnFileInTheDirectoryTypedWhole) {
     fs::create_directory(dir / "WildmailDirectory");
     writeFile(dir / "WildmailDirOld" / "TOSSTIME.CFG", neighbourBytes);
     writeFile(dir / "WildmailDirectory" / "TOSSTIME.CFG.orig", neighbourBytes);
-    const std::string answer = dosPath((dir / "WildmailDirectory").string()).substr(2);
+    const std::string answer = dosPath((dir / "WildmailDirectory").string());
     HeadlessResult run = runHeadless(top.path, "C\r" + answer + "\ry\rWM.LOG\ry\r");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(readFile(dir / "WildmailDirOld" / "TOSSTIME.CFG"), neighbourBytes);
@@ -126,17 +105,25 @@ TEST(TrustEndToEnd, InputsThatAreNoPlainFilesAreRefusedAtOnce) {
     }
 }
 
-// Item 2 on a log without end, on the terminal.
+// Waits until the program has read a mebibyte, far more than the demo's
+// runs: it scans the part without end.
+bool scanningPastTheDemo(Terminal& t) {
+    return waitUntil(t, [](Terminal& u) { return bytesReadBy(programId(u)) > (1 << 20); });
+}
+
+// Item 2 on a log without end (the demo's runs, then a terabyte of NUL
+// bytes that form one field), on the terminal.
 TerminalPtr startEndlessScan(const TempDir& demo) {
     makeEndlessLog(fs::path(demo.path) / "WM.LOG");
     Options options;
     options.workDir = demo.path;
     TerminalPtr terminal = startTerminal(options);
     if (!terminal) return terminal;
-    EXPECT_TRUE(waitForText(*terminal, menuPrompt)) << screenText(*terminal);
+    EXPECT_TRUE(menuReady(*terminal)) << screenText(*terminal);
     send(*terminal, "2\r");
     // The demo's own runs are reported before the endless part is reached.
     EXPECT_TRUE(waitForText(*terminal, "Tossing rate", 10000)) << screenText(*terminal);
+    EXPECT_TRUE(scanningPastTheDemo(*terminal));
     return terminal;
 }
 
@@ -145,11 +132,10 @@ TEST(TrustEndToEnd, CtrlCBreaksOffAScanThatNeverEnds) {
     TerminalPtr terminal = startEndlessScan(demo);
     ASSERT_TRUE(terminal);
     Terminal& t = *terminal;
-    waitQuiet(t, 300);
     send(t, "\x03");
     EXPECT_TRUE(waitForText(t, "*Break*", 1000)) << screenText(t);
-    EXPECT_TRUE(waitForText(t, "Hit any key to return to system", 2000)) << screenText(t);
-    waitQuiet(t, 300);
+    EXPECT_TRUE(waitForText(t, keyWaitText, 2000)) << screenText(t);
+    ASSERT_TRUE(waitForKeyWait(t));
     send(t, " ");
     EXPECT_EQ(waitExit(t), 0);
 }
@@ -166,8 +152,8 @@ TEST(TrustEndToEnd, EndSignalsStopAScanThatNeverEnds) {
         if (signalNumber == SIGINT) {
             // The interrupt is the operator break.
             EXPECT_TRUE(waitForText(t, "*Break*", 1000)) << screenText(t);
-            EXPECT_TRUE(waitForText(t, "Hit any key to return to system", 2000));
-            waitQuiet(t, 300);
+            EXPECT_TRUE(waitForText(t, keyWaitText, 2000));
+            ASSERT_TRUE(waitForKeyWait(t));
             send(t, " ");
             EXPECT_EQ(waitExit(t, 1000), 0);
         } else {
@@ -190,9 +176,10 @@ TEST(TrustEndToEnd, ASecondSaveAtTheSameTimeIsRefused) {
     TerminalPtr terminal = startTerminal(options);
     ASSERT_TRUE(terminal);
     Terminal& first = *terminal;
-    ASSERT_TRUE(waitForText(first, menuPrompt));
+    ASSERT_TRUE(menuReady(first)) << screenText(first);
     send(first, "3\r");
     ASSERT_TRUE(waitForText(first, "Tossing rate", 10000)) << screenText(first);
+    ASSERT_TRUE(scanningPastTheDemo(first));
 
     HeadlessResult second = runHeadless(demo.path, "3\r", "xterm-256color", "C.UTF-8", 10000);
     EXPECT_EQ(second.status, 0) << second.out;
@@ -201,8 +188,8 @@ TEST(TrustEndToEnd, ASecondSaveAtTheSameTimeIsRefused) {
         << second.out;
 
     send(first, "\x03");
-    ASSERT_TRUE(waitForText(first, "Hit any key to return to system", 2000));
-    waitQuiet(first, 300);
+    ASSERT_TRUE(waitForText(first, keyWaitText, 2000));
+    ASSERT_TRUE(waitForKeyWait(first));
     send(first, " ");
     EXPECT_EQ(waitExit(first), 0);
     EXPECT_EQ(readFile(dir / "TOSSTIME.LOG"), expected);

@@ -15,20 +15,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tt::e2e;
-
-constexpr const char* menuPrompt = "Enter your selection (1-4) ";
-constexpr int promptRow = 17;
-constexpr int entryColumn = 42;
-constexpr const char* endPrompt = "Press the ENTER key to return to the menu";
-constexpr const char* searching = "Now searching for any tossed messages...";
-constexpr const char* farewell =
-    "        Thanks for using my program. Your suggestions are welcomed.";
-constexpr const char* driveQuestion = "Which drive do you have the Wildmail program stored in";
 
 // Wine takes a while to start a program; screens then come as fast as on Linux.
 constexpr int startMs = 30000;
@@ -46,6 +38,7 @@ Options windowsOptions() {
     options.program = environment("TOSSTIME_WINE", "/usr/lib/wine/wine64");
     options.args = {environment("TOSSTIME_WINDOWS_EXE")};
     options.extraEnv = {"WINEPREFIX=" + environment("WINEPREFIX"), "WINEDEBUG=-all"};
+    options.readsSeen = false;  // Wine's console host reads the pty
     return options;
 }
 
@@ -78,16 +71,6 @@ bool bothOk(const Pair& pair) {
     return pair.linux.terminal != nullptr && pair.windows.terminal != nullptr;
 }
 
-bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = screenMs) {
-    const bool linux = waitForRowText(*pair.linux.terminal, row, text);
-    const bool windows = waitForRowText(*pair.windows.terminal, row, text, windowsMs);
-    waitQuiet(*pair.linux.terminal, 150);
-    waitQuiet(*pair.windows.terminal, 300);
-    EXPECT_TRUE(linux) << "Linux, row " << row << ":\n" << screenText(*pair.linux.terminal);
-    EXPECT_TRUE(windows) << "Windows, row " << row << ":\n" << screenText(*pair.windows.terminal);
-    return linux && windows;
-}
-
 void sendBoth(Pair& pair, std::string_view keys) {
     send(*pair.linux.terminal, keys);
     send(*pair.windows.terminal, keys);
@@ -97,6 +80,8 @@ void sendBoth(Pair& pair, std::string_view keys) {
 struct Screen {
     std::vector<CellInfo> cells;  // row by row
     std::string text;
+    int cursorRow = 0;
+    int cursorColumn = 0;
     bool cursorVisible = false;
 };
 
@@ -106,21 +91,37 @@ Screen snapshot(Terminal& t) {
         for (int column = 1; column <= 80; ++column) screen.cells.push_back(cellAt(t, row, column));
     }
     screen.text = screenText(t);
-    screen.cursorVisible = cursor(t).visible;
+    const CursorInfo at = cursor(t);
+    screen.cursorRow = at.row;
+    screen.cursorColumn = at.column;
+    screen.cursorVisible = at.visible;
     return screen;
 }
 
-// Every cell of the two screens: glyph, foreground and background. A
-// blinking cell (shown with the blink attribute on Linux) is drawn by the
-// Windows console in one of its two halves: its glyph's colour, or hidden in
-// its background's.
+// A cell of the Windows screen against the Linux one: glyph, foreground and
+// background. A blinking cell (shown with the blink attribute on Linux) is
+// drawn by the Windows console in one of its two halves: its glyph's colour,
+// or hidden in its background's.
+bool sameCell(const CellInfo& want, const CellInfo& got) {
+    const bool sameForeground = got.fg == want.fg || (want.blink && got.fg == want.bg);
+    return got.text == want.text && sameForeground && got.bg == want.bg;
+}
+
+bool sameScreen(const Screen& linux, const Screen& windows) {
+    if (linux.cells.size() != windows.cells.size()) return false;
+    for (std::size_t i = 0; i < linux.cells.size(); ++i) {
+        if (!sameCell(linux.cells[i], windows.cells[i])) return false;
+    }
+    return linux.cursorRow == windows.cursorRow && linux.cursorColumn == windows.cursorColumn &&
+           linux.cursorVisible == windows.cursorVisible;
+}
+
 void expectSameScreen(const Screen& linux, const Screen& windows) {
     int differences = 0;
     for (std::size_t i = 0; i < linux.cells.size() && i < windows.cells.size(); ++i) {
         const CellInfo& want = linux.cells[i];
         const CellInfo& got = windows.cells[i];
-        const bool sameForeground = got.fg == want.fg || (want.blink && got.fg == want.bg);
-        if (got.text == want.text && sameForeground && got.bg == want.bg) continue;
+        if (sameCell(want, got)) continue;
         ADD_FAILURE() << "row " << i / 80 + 1 << " column " << i % 80 + 1 << ": Windows '"
                       << got.text << "' " << got.fg << " on " << got.bg << ", Linux '" << want.text
                       << "' " << want.fg << " on " << want.bg;
@@ -143,28 +144,63 @@ void expectSameCursor(Terminal& linux, Terminal& windows) {
     EXPECT_EQ(got.visible, want.visible);
 }
 
-// The banner stands only for half a second: each program's is taken as it
-// comes, whole once its last row is there.
-Screen bannerOf(Terminal& t, int timeoutMs) {
-    EXPECT_TRUE(waitForRowText(t, 22, "╚═", timeoutMs)) << screenText(t);
-    waitQuiet(t, 80, 400);
+// Waits until both programs show `text` on `row`, the Linux one has taken
+// every key and gone quiet, and the Windows screen has come to the Linux one
+// (Wine draws the console in several writes, with no mark of the last). The
+// screens are then compared by the caller, which says where they differ.
+bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = screenMs) {
+    Terminal& linux = *pair.linux.terminal;
+    Terminal& windows = *pair.windows.terminal;
+    const bool linuxShown = waitForRowText(linux, row, text) && waitQuiet(linux, 150);
+    const bool windowsShown = waitForRowText(windows, row, text, windowsMs);
+    if (linuxShown && windowsShown) {
+        const Screen want = snapshot(linux);
+        waitUntil(
+            windows, [&](Terminal& u) { return sameScreen(want, snapshot(u)); }, screenMs);
+    }
+    EXPECT_TRUE(linuxShown) << "Linux, row " << row << ":\n" << screenText(linux);
+    EXPECT_TRUE(windowsShown) << "Windows, row " << row << ":\n" << screenText(windows);
+    return linuxShown && windowsShown;
+}
+
+// The banner stands only for half a second: the Linux one is taken whole
+// once its last row is there (one write draws it), the Windows one once it
+// has come to the Linux one, or as it last stood before the menu replaced it.
+Screen linuxBanner(Terminal& t) {
+    EXPECT_TRUE(waitUntil(t, [](Terminal& u) {
+        return rowText(u, 22).find("╚═") != std::string::npos && !cursor(u).visible;
+    })) << screenText(t);
     return snapshot(t);
+}
+
+Screen windowsBanner(Terminal& t, const Screen& want) {
+    EXPECT_TRUE(waitForRowText(t, 22, "╚═", startMs)) << screenText(t);
+    Screen last = snapshot(t);
+    waitUntil(
+        t,
+        [&](Terminal& u) {
+            if (rowText(u, 22).find("╚═") == std::string::npos) return true;
+            last = snapshot(u);
+            return sameScreen(want, last);
+        },
+        screenMs);
+    return last;
 }
 
 TEST_F(WindowsEndToEnd, BannerAndMenuAreTheLinuxOnes) {
     Pair pair = startPair();
     ASSERT_TRUE(bothOk(pair));
     Terminal& windows = *pair.windows.terminal;
-    const Screen linuxBanner = bannerOf(*pair.linux.terminal, screenMs);
-    const Screen windowsBanner = bannerOf(windows, startMs);
-    expectSameScreen(linuxBanner, windowsBanner);
-    EXPECT_FALSE(windowsBanner.cursorVisible);
+    const Screen linuxShown = linuxBanner(*pair.linux.terminal);
+    const Screen windowsShown = windowsBanner(windows, linuxShown);
+    expectSameScreen(linuxShown, windowsShown);
+    EXPECT_FALSE(windowsShown.cursorVisible);
     // Two cells checked on their own, so that a fault of both builds shows too.
-    const CellInfo& title = windowsBanner.cells[4 * 80 + 30];
+    const CellInfo& title = windowsShown.cells[4 * 80 + 30];
     EXPECT_EQ(title.text, "T");
     EXPECT_EQ(title.fg, 14);
     EXPECT_EQ(title.bg, 4);
-    const CellInfo& corner = windowsBanner.cells[2 * 80 + 8];
+    const CellInfo& corner = windowsShown.cells[2 * 80 + 8];
     EXPECT_EQ(corner.text, "╔");
     EXPECT_EQ(corner.fg, 15);
 
@@ -209,14 +245,13 @@ TEST_F(WindowsEndToEnd, EditingKeysWorkAsOnLinux) {
     auto expectSameEntry = [&](const char* name) {
         Terminal& linux = *pair.linux.terminal;
         Terminal& windows = *pair.windows.terminal;
-        waitQuiet(linux, 150);
+        ASSERT_TRUE(waitQuiet(linux, 150)) << name;
         const std::string row = rowText(linux, promptRow);
         const int column = cursor(linux).column;
-        bool same = false;
-        for (int waited = 0; !same && waited < screenMs; waited += 20) {
-            pump(windows, 20);
-            same = rowText(windows, promptRow) == row && cursor(windows).column == column;
-        }
+        waitUntil(
+            windows,
+            [&](Terminal& u) { return rowText(u, promptRow) == row && cursor(u).column == column; },
+            screenMs);
         EXPECT_EQ(rowText(windows, promptRow), row) << name;
         EXPECT_EQ(cursor(windows).column, column) << name;
     };
@@ -225,7 +260,6 @@ TEST_F(WindowsEndToEnd, EditingKeysWorkAsOnLinux) {
         expectSameEntry(step.name);
     }
     // A lone Esc erases the entry; then 4 quits.
-    waitQuiet(*pair.windows.terminal, 100);
     sendBoth(pair, "\x1b");
     expectSameEntry("Esc");
     sendBoth(pair, "4\r");
@@ -250,14 +284,18 @@ TEST_F(WindowsEndToEnd, AnalysisOnTheScreenIsTheLinuxOne) {
     const int column = static_cast<int>(rowText(windows, 24).find(endPrompt)) + 1;
     const CellInfo linuxCell = cellAt(*pair.linux.terminal, 24, column);
     ASSERT_TRUE(linuxCell.blink);
-    bool shown = false, hidden = false;
-    for (int waited = 0; waited < 3000 && !(shown && hidden); waited += 20) {
-        pump(windows, 20);
-        const CellInfo cell = cellAt(windows, 24, column);
-        EXPECT_EQ(cell.text, "P");
-        shown = shown || cell.fg == linuxCell.fg;
-        hidden = hidden || cell.fg == linuxCell.bg;
-    }
+    bool shown = false, hidden = false, glyphKept = true;
+    waitUntil(
+        windows,
+        [&](Terminal& u) {
+            const CellInfo cell = cellAt(u, 24, column);
+            glyphKept = glyphKept && cell.text == "P";
+            shown = shown || cell.fg == linuxCell.fg;
+            hidden = hidden || cell.fg == linuxCell.bg;
+            return shown && hidden;
+        },
+        3000);
+    EXPECT_TRUE(glyphKept);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(hidden);
 
@@ -291,12 +329,10 @@ TEST_F(WindowsEndToEnd, SavedResultsAreTheLinuxBytes) {
 // directory named. The Wine prefix's drive C holds a link "tmp" to /tmp, so
 // C:\tmp\TTxxxxxx is the same directory for both programs.
 TEST_F(WindowsEndToEnd, FirstRunSetupWritesTheConfiguration) {
-    std::string target = "/tmp/TTXXXXXX";
-    ASSERT_NE(mkdtemp(target.data()), nullptr);
-    TempDir targetDir;
-    targetDir.path = target;
-    std::string typed = target;
-    for (char& c : typed) c = c == '/' ? '\\' : c;
+    const TempDir targetDir = makeDosNamedDir();
+    ASSERT_FALSE(targetDir.path.empty());
+    const std::string target = targetDir.path;
+    const std::string typed = dosPath(target);
 
     Session s = startSession(makeTempDir(), windowsOptions());
     ASSERT_TRUE(s.terminal);
@@ -315,7 +351,9 @@ TEST_F(WindowsEndToEnd, FirstRunSetupWritesTheConfiguration) {
     for (const auto& step : answers) {
         ASSERT_TRUE(waitForText(t, step.question, first ? startMs : screenMs)) << screenText(t);
         first = false;
-        waitQuiet(t, 300);
+        // The program's reads cannot be seen under Wine, and its entry has
+        // no mark of its own: the quiet after the question it wrote.
+        ASSERT_TRUE(waitQuiet(t, 300));
         send(t, step.answer + "\r");
     }
     EXPECT_EQ(waitExit(t, screenMs), 0);
@@ -332,7 +370,7 @@ TEST_F(WindowsEndToEnd, CtrlCIsTheOperatorBreak) {
     ASSERT_TRUE(bothOk(pair));
     ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt, startMs));
     sendBoth(pair, "\x03");
-    ASSERT_TRUE(waitBoth(pair, 18, "Hit any key to return to system"));
+    ASSERT_TRUE(waitBoth(pair, 18, keyWaitText));
     expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
     sendBoth(pair, " ");
     EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
@@ -365,7 +403,8 @@ TEST_F(WindowsEndToEnd, SmallConsoleWaitsLargeOneShowsTheScreenTopLeft) {
     Terminal& t = *waiting.terminal;
     ASSERT_TRUE(waitForRowText(t, 1, "TOSSTIME needs a window of 80 columns by 24 rows", startMs))
         << screenText(t);
-    waitQuiet(t, 500);
+    // Nothing of the program follows the notice: the quiet after it.
+    ASSERT_TRUE(waitQuiet(t, 500));
     EXPECT_EQ(screenText(t).find("TOSSTIME.EXE"), std::string::npos) << screenText(t);
     EXPECT_FALSE(cursor(t).visible);
 
@@ -376,9 +415,7 @@ TEST_F(WindowsEndToEnd, SmallConsoleWaitsLargeOneShowsTheScreenTopLeft) {
     ASSERT_TRUE(shown.terminal);
     Terminal& u = *shown.terminal;
     ASSERT_TRUE(waitForRowText(u, promptRow, menuPrompt, startMs)) << screenText(u);
-    waitQuiet(u, 300);
-    EXPECT_EQ(cursor(u).row, promptRow);
-    EXPECT_EQ(cursor(u).column, entryColumn);
+    ASSERT_TRUE(waitForCursor(u, promptRow, entryColumn)) << screenText(u);
     EXPECT_EQ(cellAt(u, 2, 34).text, "T");
     EXPECT_EQ(cellAt(u, 25, 80).bg, 2);
     EXPECT_EQ(cellAt(u, 26, 1).bg, 0);
