@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace {
 

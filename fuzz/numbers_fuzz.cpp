@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace {
 

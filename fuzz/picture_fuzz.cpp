@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace {
 

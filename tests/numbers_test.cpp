@@ -1,6 +1,6 @@
 // Number reading, the single-precision statement rule, and the plain and
 // picture forms, checked against exact decimal expansions of stored values.
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fixed screens cell by cell: the banner's box, the centred header and
 // the menu with the configured directory laid out by the fit rule.
-#include "console/screens.h"
+#include "screens/screens.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "base/state.h"
 #include "base/step.h"
 #include "console/console.h"
-#include "console/numbers.h"
 #include "files/channels.h"
+#include "numbers/numbers.h"
 
 namespace tt {
 

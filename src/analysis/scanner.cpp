@@ -7,10 +7,10 @@
 #include "base/state.h"
 #include "base/step.h"
 #include "console/console.h"
-#include "console/numbers.h"
-#include "console/screens.h"
 #include "files/channels.h"
 #include "files/config.h"
+#include "numbers/numbers.h"
+#include "screens/screens.h"
 
 namespace tt {
 

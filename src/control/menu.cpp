@@ -5,12 +5,12 @@
 #include "base/ends.h"
 #include "base/state.h"
 #include "console/console.h"
-#include "console/numbers.h"
-#include "console/screens.h"
 #include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
 #include "files/setup.h"
+#include "numbers/numbers.h"
+#include "screens/screens.h"
 
 namespace tt {
 

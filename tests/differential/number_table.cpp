@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace {
 

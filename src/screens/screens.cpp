@@ -1,12 +1,12 @@
 // The fixed screens: the boxed title banner, the centred header and the
 // main menu.
-#include "console/screens.h"
+#include "screens/screens.h"
 
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 #include "version.h"
 
 namespace tt {

@@ -1,6 +1,6 @@
 // Numbers: reading a number from a text, storing statement results in
 // single precision, and writing the plain and the "###.###" picture forms.
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 #include <algorithm>
 #include <array>
