@@ -18,6 +18,7 @@
 
 #include "base/failure.h"
 #include "fake_host.h"
+#include "outcomes.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -26,16 +27,7 @@ namespace fs = std::filesystem;
 using tt::testing::readFile;
 using tt::testing::writeFile;
 
-// The failure code an operation raises, or nothing when it raises none.
-template <class Body>
-std::optional<tt::FailureCode> failureOf(Body&& body) {
-    try {
-        body();
-    } catch (const tt::Failure& failure) {
-        return failure.code;
-    }
-    return std::nullopt;
-}
+using tt::testing::failureOf;
 
 // Each test runs in a fresh directory of its own, every channel closed after.
 class FileChannels : public ::testing::Test {

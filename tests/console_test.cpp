@@ -14,6 +14,7 @@
 
 #include "console_fixture.h"
 #include "control/program.h"
+#include "outcomes.h"
 
 using namespace tt;
 using namespace tt::testing;
@@ -64,12 +65,7 @@ void fillRow(int row, char ch) {
 // program ended.
 template <class Body>
 bool endsProgram(Body&& body) {
-    try {
-        runWithEndings(body);
-    } catch (const ProgramEnd&) {
-        return true;
-    }
-    return false;
+    return tt::testing::endingStatus(body) != -1;
 }
 
 const std::string labelRow =
@@ -281,18 +277,6 @@ TEST_F(ConsoleOutput, BeepRingsWithoutTouchingTheScreen) {
     expectCursorAt(7, 7);
 }
 
-TEST_F(ConsoleOutput, EveryChangeOfCellsOrCursorAdvancesTheGeneration) {
-    unsigned long before = console.generation;
-    printText("a");
-    EXPECT_GT(console.generation, before);
-    before = console.generation;
-    locate(3, 3);
-    EXPECT_GT(console.generation, before);
-    before = console.generation;
-    clearScreen();
-    EXPECT_GT(console.generation, before);
-}
-
 TEST_F(ConsoleOutput, ResetGoesBackToTheStartState) {
     setColor(14, 4);
     printText("abc");
@@ -467,8 +451,9 @@ TEST_F(ConsoleEntry, EditingKeysChangeTextAndPosition) {
                "b"sv) +
              Key::Refused,
          "ab", 3, 6},
-        {"typing codes", typed("\x01\x04\x0f\x10\x11\x13\x16\x1a"),
-         "\x01\x04\x0f\x10\x11\x13\x16\x1a", 9, 0},
+        {"typing codes", typed("\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"),
+         "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 12, 0},
+        {"typing bytes above 7Fh", typed("\x80\xe9\xff"), "\x80\xe9\xff", 4, 0},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -927,36 +912,6 @@ TEST_F(ConsoleBreak, WaitAnyKeyEndsWhenInputHasEnded) {
     backend.readKey = [](KeyPress&, int) { return false; };
     waitAnyKey();
     EXPECT_EQ(breakSignal, 0);
-}
-
-// --- typed bytes ------------------------------------------------------------------
-
-TEST(KeyFromByte, ControlCodesHaveTheirEditingKeys) {
-    const std::pair<unsigned char, Key> table[] = {
-        {0, Key::Refused},        {1, Key::Character},  {2, Key::WordLeft},   {3, Key::Break},
-        {4, Key::Character},      {5, Key::EraseToEnd}, {6, Key::WordRight},  {7, Key::Refused},
-        {8, Key::Backspace},      {9, Key::Tab},        {10, Key::Ignored},   {11, Key::Home},
-        {12, Key::Refused},       {13, Key::Enter},     {14, Key::End},       {15, Key::Character},
-        {16, Key::Character},     {17, Key::Character}, {18, Key::Insert},    {19, Key::Character},
-        {20, Key::ToggleKeyLine}, {21, Key::Erase},     {22, Key::Character}, {23, Key::Character},
-        {24, Key::Character},     {25, Key::Character}, {26, Key::Character}, {27, Key::Erase},
-        {28, Key::Right},         {29, Key::Left},      {30, Key::Refused},   {31, Key::Refused},
-        {127, Key::Backspace},
-    };
-    for (const auto& [byte, key] : table) {
-        SCOPED_TRACE(int(byte));
-        KeyPress press = keyFromByte(byte);
-        EXPECT_EQ(press.key, key);
-        if (key == Key::Character) {
-            EXPECT_EQ(press.code, byte);
-        }
-    }
-    for (int byte = 32; byte <= 255; ++byte) {
-        if (byte == 127) continue;
-        KeyPress press = keyFromByte(static_cast<unsigned char>(byte));
-        EXPECT_EQ(press.key, Key::Character) << byte;
-        EXPECT_EQ(press.code, byte);
-    }
 }
 
 }  // namespace

@@ -18,9 +18,12 @@
 #include "fake_host.h"
 #include "files/channels.h"
 #include "files/config.h"
+#include "outcomes.h"
 #include "scratch_dir.h"
 
 namespace {
+
+using tt::testing::endingStatus;
 
 using tt::console;
 using tt::testing::installTestBackend;
@@ -45,12 +48,7 @@ class Control : public tt::testing::ConsoleFixture {
     }
     // Runs the menu until the program ends; its exit status.
     static int runMenu() {
-        try {
-            tt::runWithEndings([] { tt::menuLoop(); });
-        } catch (const tt::ProgramEnd& end) {
-            return end.status;
-        }
-        return -1;
+        return endingStatus([] { tt::menuLoop(); });
     }
 };
 
@@ -132,12 +130,8 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
         tt::resetConsole();
         installTestBackend();
         Flaky step{c.code, c.failures};
-        int status = -1;
-        try {
-            tt::runWithEndings([&] { tt::runStep(tt::Step::ConfigClose, [&] { step(); }); });
-        } catch (const tt::ProgramEnd& end) {
-            status = end.status;
-        }
+        const int status =
+            endingStatus([&] { tt::runStep(tt::Step::ConfigClose, [&] { step(); }); });
         EXPECT_EQ(step.calls, c.expectedCalls);
         EXPECT_EQ(status, c.expectedStatus);
         EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
@@ -202,12 +196,8 @@ TEST_F(Control, CloseThatCannotCompleteIsToldThenGivenUp) {
         installTestBackend();
         typeBytes("\r");
         Flaky close{c.code, c.failures};
-        int status = -1;
-        try {
-            tt::runWithEndings([&] { tt::runStep(tt::Step::CloseChannels, [&] { close(); }); });
-        } catch (const tt::ProgramEnd& end) {
-            status = end.status;
-        }
+        const int status =
+            endingStatus([&] { tt::runStep(tt::Step::CloseChannels, [&] { close(); }); });
         EXPECT_EQ(close.calls, c.expectedCalls);
         EXPECT_EQ(status, c.expectedStatus);
         EXPECT_EQ(rowText(1), padded(c.message == nullptr ? "" : c.message));
@@ -223,14 +213,9 @@ TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
     tt::setColor(14, 4);
     tt::clearScreen();
     tt::printText("abc");
-    int status = -1;
-    try {
-        tt::runWithEndings([] {
-            tt::runStep(tt::Step::ConfigCreate, [] { tt::raise(tt::FailureCode::PathNotFound); });
-        });
-    } catch (const tt::ProgramEnd& end) {
-        status = end.status;
-    }
+    const int status = endingStatus([] {
+        tt::runStep(tt::Step::ConfigCreate, [] { tt::raise(tt::FailureCode::PathNotFound); });
+    });
     EXPECT_EQ(status, 255);
     EXPECT_EQ(rowText(1), padded("abc"));
     EXPECT_EQ(rowText(2),
@@ -243,14 +228,8 @@ TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
 TEST_F(Control, KeyWaitOnATerminalWaitsForOneKey) {
     tt::backend.interactive = true;
     typeBytes("q");
-    int status = -1;
-    try {
-        tt::runWithEndings([] {
-            tt::runStep(tt::Step::LogRead, [] { tt::raise(tt::FailureCode::DiskMediaError); });
-        });
-    } catch (const tt::ProgramEnd& end) {
-        status = end.status;
-    }
+    const int status = endingStatus(
+        [] { tt::runStep(tt::Step::LogRead, [] { tt::raise(tt::FailureCode::DiskMediaError); }); });
     EXPECT_EQ(status, 255);
     EXPECT_EQ(rowText(2),
               padded("Disk-media error in line 0 of module TOSSTIME at address 0004:0003"));
@@ -263,12 +242,7 @@ TEST_F(Control, KeyWaitOnATerminalWaitsForOneKey) {
 TEST_F(Control, InterruptSignalBreaksAtTheNextStep) {
     tt::breakSignal = 1;
     bool ran = false;
-    int status = -1;
-    try {
-        tt::runWithEndings([&] { tt::runStep(tt::Step::LogRead, [&] { ran = true; }); });
-    } catch (const tt::ProgramEnd& end) {
-        status = end.status;
-    }
+    const int status = endingStatus([&] { tt::runStep(tt::Step::LogRead, [&] { ran = true; }); });
     EXPECT_FALSE(ran);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(rowText(1), padded("*Break*"));
@@ -314,11 +288,7 @@ TEST_F(Control, ScriptFailuresAreOneLineOnStandardError) {
         Flaky step{c.code, c.failures};
         int status = -1;
         ::testing::internal::CaptureStderr();
-        try {
-            tt::runWithEndings([&] { tt::runStep(c.step, [&] { step(); }); });
-        } catch (const tt::ProgramEnd& end) {
-            status = end.status;
-        }
+        status = endingStatus([&] { tt::runStep(c.step, [&] { step(); }); });
         const std::string error = ::testing::internal::GetCapturedStderr();
         tt::installTrap();
         EXPECT_EQ(step.calls, c.expectedCalls);
@@ -341,12 +311,7 @@ TEST_F(Control, EndSignalStatusIsItsNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signalNumber);
         tt::endSignal = c.signalNumber;
-        int status = -1;
-        try {
-            tt::runWithEndings([] { throw tt::EndSignal{}; });
-        } catch (const tt::ProgramEnd& end) {
-            status = end.status;
-        }
+        const int status = endingStatus([] { throw tt::EndSignal{}; });
         EXPECT_EQ(status, c.status);
     }
     tt::endSignal = 0;
@@ -606,11 +571,7 @@ TEST_F(Endings, ScriptRunsEndWithOneLine) {
         ::testing::internal::CaptureStderr();
         {
             HostFaults hostile(c.faults);
-            try {
-                tt::runWithEndings([] { tt::appendResults(); });
-            } catch (const tt::ProgramEnd& end) {
-                status = end.status;
-            }
+            status = endingStatus([] { tt::appendResults(); });
             closeAsMainDoes();
         }
         const std::string error = ::testing::internal::GetCapturedStderr();

@@ -19,6 +19,7 @@
 #include "files/channels.h"
 #include "files/dosnames.h"
 #include "files/hostnames.h"
+#include "outcomes.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -27,15 +28,7 @@ namespace fs = std::filesystem;
 using tt::testing::readFile;
 using tt::testing::writeFile;
 
-template <class Body>
-std::optional<tt::FailureCode> failureOf(Body&& body) {
-    try {
-        body();
-    } catch (const tt::Failure& failure) {
-        return failure.code;
-    }
-    return std::nullopt;
-}
+using tt::testing::failureOf;
 
 // Another program's handle on a file, with the access and sharing it asks for.
 struct OtherHandle {

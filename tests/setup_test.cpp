@@ -15,9 +15,12 @@
 #include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
+#include "outcomes.h"
 #include "scratch_dir.h"
 
 namespace {
+
+using tt::testing::endingStatus;
 
 namespace fs = std::filesystem;
 using tt::console;
@@ -50,19 +53,13 @@ class SetupDialog : public tt::testing::ConsoleFixture {
     // Runs the dialog as the trap does for a missing file, or as menu item
     // 1 does when revising; the exit status, or -1 when it returned.
     static int run(bool byTheTrap) {
-        try {
-            tt::runWithEndings([&] {
-                if (byTheTrap) {
-                    tt::runStep(tt::Step::ConfigOpen,
-                                [] { tt::raise(tt::FailureCode::FileNotFound); });
-                } else {
-                    tt::setupDialog();
-                }
-            });
-        } catch (const tt::ProgramEnd& end) {
-            return end.status;
-        }
-        return -1;
+        return endingStatus([&] {
+            if (byTheTrap) {
+                tt::runStep(tt::Step::ConfigOpen, [] { tt::raise(tt::FailureCode::FileNotFound); });
+            } else {
+                tt::setupDialog();
+            }
+        });
     }
     std::string written() const {
         return tt::testing::readFile(scratch.dir / "WC30" / "WM" / "TOSSTIME.CFG");
@@ -217,12 +214,7 @@ TEST_F(SetupDialog, ShortConfigurationIsReplacedAsIfItWereMissing) {
         tt::resetConsole();
         tt::testing::writeFile("TOSSTIME.CFG", bytes);
         typeBytes("C\r.\ry\rWM.LOG\ry\r");
-        int status = -1;
-        try {
-            tt::runWithEndings([] { tt::loadConfig(); });
-        } catch (const tt::ProgramEnd& end) {
-            status = end.status;
-        }
+        const int status = endingStatus([] { tt::loadConfig(); });
         EXPECT_EQ(status, 0);
         tt::closeAll();  // as the end of the program does
         EXPECT_EQ(tt::testing::readFile(scratch.dir / "TOSSTIME.CFG"), "C:.\\\r\nWM.LOG\r\n");
