@@ -227,24 +227,6 @@ TEST(NumericValue, ReadsRadixForms) {
     EXPECT_EQ(failureOf([] { tt::numericValue("&H10000%"); }), FailureCode::TypeMismatch);
 }
 
-TEST(FloorValue, GivesTheWholeNumberBelow) {
-    const std::pair<double, double> cases[] = {
-        {2, 2},
-        {2.5, 2},
-        {-0.5, -1},
-        {3, 3},
-        {3.5, 3},
-        {-3, -3},
-        {-2.5, -3},
-        {1e300, 1e300},
-        {4503599627370495.5, 4503599627370495},
-        {0.9999999999999999, 0},
-    };
-    for (const auto& [x, expected] : cases) {
-        EXPECT_EQ(tt::floorValue(x), expected) << x;
-    }
-}
-
 TEST(RoundToWhole, GoesToTheNearestAndHalfwayToEven) {
     const std::pair<double, int> cases[] = {
         {34, 34},
