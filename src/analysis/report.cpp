@@ -15,6 +15,8 @@
 
 namespace tt {
 
+RunReader runReader = nullptr;
+
 namespace {
 
 constexpr int resultsChannel = 2;
@@ -44,6 +46,10 @@ struct ReportTexts {
 
 ReportTexts texts;
 
+// The rate as formed for the rate line, for the run reader.
+float rateValue = 0;
+bool hasRate = false;
+
 // Slices of a time text hh:mm:ss, shorter or empty when the text is short.
 std::string_view firstTwo(std::string_view t) {
     return t.substr(0, 2);
@@ -71,11 +77,14 @@ float timeHours(const std::string& time) {
 // A run whose elapsed time is 0 has no rate: its rate line says so instead
 // of dividing by zero.
 void formRate() {
+    hasRate = false;
     if (tossRun.elapsedMinutes == 0) {
         texts.rate = "no rate";
         return;
     }
-    texts.rate = formatPicture("###.###", store(divide(tossRun.tossed, tossRun.elapsedMinutes)));
+    rateValue = store(divide(tossRun.tossed, tossRun.elapsedMinutes));
+    hasRate = true;
+    texts.rate = formatPicture("###.###", rateValue);
 }
 
 void formTexts() {
@@ -160,6 +169,10 @@ bool reportRun() {
             [] { tossRun.elapsedMinutes = store(double{tossRun.elapsedMinutes} * sixty); });
     runStep(Step::ReportCompute, [] { formRate(); });
     formTexts();
+    if (runReader != nullptr) {
+        runReader(ReportedRun{tossRun.startTime, tossRun.dateText, tossRun.stopTime,
+                              tossRun.elapsedMinutes, tossRun.tossed, hasRate, rateValue});
+    }
 
     if (runMode == RunMode::SavingResults && !writeResults()) return false;
     showResults();

@@ -2,7 +2,26 @@
 // TOSSTIME.LOG when saving and to the screen always, then the run cleared.
 #pragma once
 
+#include <string_view>
+
 namespace tt {
+
+// The values of one reported run as the report has them, for a reader that
+// writes them in a form other programs read.
+struct ReportedRun {
+    std::string_view startTime;
+    std::string_view dateText;
+    std::string_view stopTime;
+    float elapsedMinutes = 0;
+    float tossed = 0;
+    bool hasRate = false;  // false when the elapsed time is 0
+    float rate = 0;
+};
+
+// Handed every run the report reports, once its values are computed and
+// before its lines are written; none unless set.
+using RunReader = void (*)(const ReportedRun& run);
+extern RunReader runReader;
 
 // Reports the run in tossRun and clears it. False when its results could
 // not be saved (the operator has been told): the run is kept, nothing is

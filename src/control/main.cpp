@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "control/figures_run.h"
 #include "control/menu.h"
 #include "control/program.h"
 #include "files/channels.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: tosstime [--append | -h | --help | -V | --version]\n"
+    "Usage: tosstime [--append | --csv [LOG] | --json [LOG] | -h | --help | -V | --version]\n"
     "\n"
     "Reports every tossing run in the log of the Wildmail mail tosser: when it\n"
     "started and stopped, how many messages it tossed and how many a minute, on\n"
@@ -37,6 +38,13 @@ constexpr std::string_view usage =
     "  --append       analyse the log, append the results to TOSSTIME.LOG and\n"
     "                 exit: nothing on standard output, status 0 only when every\n"
     "                 report was saved, else one line on standard error and 1\n"
+    "  --csv [LOG]    write the figures of every run one analysis reports to\n"
+    "                 standard output as CSV under the header row\n"
+    "                 date,start,stop,elapsed_minutes,tossed,rate (an empty rate\n"
+    "                 for an elapsed time of 0): of LOG, a file named as the shell\n"
+    "                 names it, or of the log TOSSTIME.CFG names; no screen, no\n"
+    "                 file written; a failure is one line on standard error and 1\n"
+    "  --json [LOG]   the same as JSON Lines: one object a run, with those keys\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -84,6 +92,9 @@ Run readArguments(int argc, char** argv, int& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::string_view(argv[1]) == "--csv" || std::string_view(argv[1]) == "--json")) {
+        return tt::runFigures(argc - 1, argv + 1);
+    }
     int status = 0;
     const Run run = readArguments(argc, argv, status);
     if (run == Run::Answered) return status;

@@ -718,12 +718,23 @@ std::string_view nextField(FileChannel& ch, std::size_t most) {
 
 // --- opening ---------------------------------------------------------------
 
+// A name that stands for a host file as it is, and that file's path.
+std::string nameAsHost;
+std::string pathAsHost;
+
+// The host path an open for input reads: the DOS name resolved, unless the
+// name was given as the host's own.
+std::string inputHostPath(std::string_view name) {
+    if (!nameAsHost.empty() && name == nameAsHost) return pathAsHost;
+    return hostPathOf(name);
+}
+
 // The checks before any open: number, name, channel free, file not open
 // elsewhere in a conflicting mode. Gives the host path; `exists` tells
 // whether it names a file already.
 std::string checkOpen(std::string_view name, int channel, ChannelMode mode, bool& exists) {
     if (!validNumber(channel)) raise(FailureCode::BadFileNameOrNumber);
-    std::string path = hostPathOf(name);
+    std::string path = mode == ChannelMode::Input ? inputHostPath(name) : hostPathOf(name);
     if (channelTable[channel].mode != ChannelMode::Closed) raise(FailureCode::FileAlreadyOpen);
     HostFileId id;
     exists = hostIdentity(path, id) == HostStatus::Ok;
@@ -999,6 +1010,11 @@ void discardAll() {
 
 bool channelOpen(int channel) {
     return validNumber(channel) && channelTable[channel].mode != ChannelMode::Closed;
+}
+
+void readNameAsHostPath(std::string_view name, std::string path) {
+    nameAsHost.assign(name);
+    pathAsHost = std::move(path);
 }
 
 int freeChannel() {

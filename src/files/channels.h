@@ -73,6 +73,11 @@ void closeAll();
 void discardChannel(int channel);
 void discardAll();
 
+// For a file named on the command line as the shell names it: from now on
+// an open for input of `name` opens the host file at `path` as it stands,
+// with none of the DOS name rules. An empty name takes it back.
+void readNameAsHostPath(std::string_view name, std::string path);
+
 // True while the channel number is open.
 bool channelOpen(int channel);
 

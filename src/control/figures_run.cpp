@@ -1,0 +1,122 @@
+// The figures run: one analysis as item 2 makes it, from a fresh start,
+// with every reported run handed to the figures writer instead of being
+// read off a screen. The scan runs under the trap of a script's run, so a
+// failure ends it with one line on standard error and status 1.
+#include "control/figures_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "analysis/figures.h"
+#include "analysis/report.h"
+#include "analysis/scanner.h"
+#include "base/ends.h"
+#include "console/terminal.h"
+#include "control/program.h"
+#include "control/trap.h"
+#include "files/channels.h"
+#include "files/config.h"
+
+namespace tt {
+
+namespace {
+
+constexpr int failureStatus = 1;
+constexpr int usageStatus = 2;
+
+// Rows are gathered and written a block at a time: a log of millions of
+// runs costs one write per block, not one per row.
+constexpr std::size_t outputBlock = 64 * 1024;
+
+FiguresForm formInUse = FiguresForm::Csv;
+std::string pending;  // whole rows not yet written
+bool anyRun = false;  // a run has been reported
+int outputError = 0;  // the error of the write that failed, once one has
+
+void tellOutputError() {
+    tellOnStandardError(std::string("standard output: ") + std::strerror(outputError));
+}
+
+// Writes the whole rows gathered; false once standard output has failed.
+bool writePending() {
+    if (outputError != 0) return false;
+    errno = 0;
+    const bool written = std::fwrite(pending.data(), 1, pending.size(), stdout) == pending.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    pending.clear();
+    if (written && flushed) return true;
+    outputError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+// A standard output that takes no more ends the run at once: the rest of a
+// long log would go nowhere.
+void writeOrEnd() {
+    if (writePending()) return;
+    tellOutputError();
+    endProgram(failureStatus);
+}
+
+void takeRun(const ReportedRun& run) {
+    anyRun = true;
+    appendFigures(pending, formInUse, run);
+    if (pending.size() >= outputBlock) writeOrEnd();
+}
+
+void analyse(const char* log) {
+    installTrap(TrapUse::Script);
+    if (log != nullptr) {
+        // The log as the shell names it: no TOSSTIME.CFG is read, and the
+        // name is that of a host file, not a DOS name.
+        config.logName = log;
+        readNameAsHostPath(config.logName, log);
+    } else {
+        loadConfig();
+    }
+    // menuChoice stays 0, as before any menu answer: the end of the log
+    // waits for no Enter. runMode stays Normal: nothing is saved.
+    scanLog();
+    writeOrEnd();
+    endProgram(0);
+}
+
+}  // namespace
+
+int runFigures(int count, char** arguments) {
+    const std::string_view option = arguments[0];
+    if (count > 2) {
+        tellOnStandardError(std::string(option) + " takes one log, not more; try 'tosstime --help'");
+        return usageStatus;
+    }
+    const char* log = count == 2 ? arguments[1] : nullptr;
+    formInUse = option == "--json" ? FiguresForm::Json : FiguresForm::Csv;
+
+    openSilentTerminal();
+    rawStandardOutput();
+    pending.assign(figuresHeader(formInUse));
+    runReader = takeRun;
+    int status = 0;
+    try {
+        runWithEndings([log] { analyse(log); });
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    runReader = nullptr;
+    // The rows formed before a failure or a signal are whole: they are
+    // written too, and the status tells that more were to come. A failure
+    // before the first run (no TOSSTIME.CFG, no log) writes nothing at all.
+    if (status != 0 && !anyRun) pending.clear();
+    if (!pending.empty() && !writePending() && status == 0) {
+        tellOutputError();
+        status = failureStatus;
+    }
+    // Only the log was open, for reading: nothing can be lost.
+    discardAll();
+    closeTerminal();
+    return status;
+}
+
+}  // namespace tt
