@@ -142,7 +142,9 @@ bool waitForCursor(Terminal& terminal, int row, int column, bool visible = true,
 // to it (the terminal's answers too), and from then until it has written
 // nothing for `quietMilliseconds`. The quiet clock never starts before the
 // program has taken the keys, so it cannot run out while the program has
-// not yet answered. Where the program's reads cannot be seen (under Wine the
+// not yet taken them. Bytes the line discipline keeps from the program (a
+// signal's character such as Ctrl-C, anything typed in canonical mode) are
+// not waited for. Where the program's reads cannot be seen (under Wine the
 // console host reads the pty, not the program), only the quiet is waited
 // for: there, wait for an expected state instead. False after the timeout.
 bool waitQuiet(Terminal& terminal, int quietMilliseconds = 200, int timeoutMilliseconds = 5000);

@@ -112,8 +112,10 @@ bool sameScreen(const Screen& linux, const Screen& windows) {
     for (std::size_t i = 0; i < linux.cells.size(); ++i) {
         if (!sameCell(linux.cells[i], windows.cells[i])) return false;
     }
-    return linux.cursorRow == windows.cursorRow && linux.cursorColumn == windows.cursorColumn &&
-           linux.cursorVisible == windows.cursorVisible;
+    // Where a hidden cursor stands shows nowhere.
+    if (linux.cursorVisible != windows.cursorVisible) return false;
+    return !linux.cursorVisible ||
+           (linux.cursorRow == windows.cursorRow && linux.cursorColumn == windows.cursorColumn);
 }
 
 void expectSameScreen(const Screen& linux, const Screen& windows) {
@@ -165,7 +167,8 @@ bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = scre
 
 // The banner stands only for half a second: the Linux one is taken whole
 // once its last row is there (one write draws it), the Windows one once it
-// has come to the Linux one, or as it last stood before the menu replaced it.
+// has come to the Linux one, or as it last stood before the menu began to
+// replace it (the console draws the menu from the top, row 1 first).
 Screen linuxBanner(Terminal& t) {
     EXPECT_TRUE(waitUntil(t, [](Terminal& u) {
         return rowText(u, 22).find("╚═") != std::string::npos && !cursor(u).visible;
@@ -179,7 +182,7 @@ Screen windowsBanner(Terminal& t, const Screen& want) {
     waitUntil(
         t,
         [&](Terminal& u) {
-            if (rowText(u, 22).find("╚═") == std::string::npos) return true;
+            if (cellAt(u, 1, 1).bg != want.cells[0].bg) return true;
             last = snapshot(u);
             return sameScreen(want, last);
         },
