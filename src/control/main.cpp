@@ -19,7 +19,8 @@
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: tosstime [--append | --csv [LOG] | --json [LOG] | -h | --help | -V | --version]\n"
+    "Usage: tosstime [--append | -h | --help | -V | --version]\n"
+    "       tosstime --csv [LOG] | --json [LOG]\n"
     "\n"
     "Reports every tossing run in the log of the Wildmail mail tosser: when it\n"
     "started and stopped, how many messages it tossed and how many a minute, on\n"
