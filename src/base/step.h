@@ -3,6 +3,7 @@
 // failed step is the error trap's business, installed by control.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/failure.h"
@@ -52,7 +53,9 @@ struct StepHandlers {
     // and not return. GivenUp comes only for the steps that a caller runs
     // with tryStep.
     StepEnd (*trap)(Step step, FailureCode code, int tries);
-    void (*boundary)();  // also before every block a channel reads from its file
+    // Before a step (see stepBoundary), and before every block a channel
+    // reads from its file.
+    void (*boundary)();
 };
 
 extern StepHandlers stepHandlers;
@@ -75,6 +78,30 @@ struct StepsTogether {
 // How many runs of steps that belong together are under way, 0 when none.
 extern int stepsHeldTogether;
 
+// Set from signal handlers (on Windows from the thread the system starts for
+// its control handler), read at step boundaries and while waiting. Lock-free
+// atomics are safe in both.
+extern std::atomic<int> breakSignal;  // SIGINT: acts as Ctrl-Break
+extern std::atomic<int> endSignal;    // SIGTERM or SIGHUP number, 0 if none
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Boundaries the installed boundary handler lets pass without a call while
+// neither flag is up: it counts them out itself and sets this again when it
+// runs. 0: every boundary calls it.
+extern unsigned quietBoundaries;
+
+// The boundary before a step: most of the time a test of the two flags and
+// a count, the handler called only when a flag is up or its count is out.
+inline void stepBoundary() {
+    if (stepsHeldTogether != 0) return;
+    if (quietBoundaries != 0 && breakSignal.load(std::memory_order_relaxed) == 0 &&
+        endSignal.load(std::memory_order_relaxed) == 0) [[likely]] {
+        --quietBoundaries;
+        return;
+    }
+    stepHandlers.boundary();
+}
+
 // Executes one step under the trap: break is noticed at its boundary, and a
 // failure goes to the trap, which may execute the step again from its start.
 // The trap is asked only once the catch is left, so whatever it runs (the
@@ -84,7 +111,7 @@ extern int stepsHeldTogether;
 template <class Body>
 auto runStep(Step step, Body&& body) -> decltype(body()) {
     for (int tries = 1;; ++tries) {
-        if (stepsHeldTogether == 0) stepHandlers.boundary();
+        stepBoundary();
         FailureCode code{};
         try {
             return body();
@@ -102,7 +129,7 @@ auto runStep(Step step, Body&& body) -> decltype(body()) {
 template <class Body>
 [[nodiscard]] bool tryStep(Step step, Body&& body) {
     for (int tries = 1;; ++tries) {
-        if (stepsHeldTogether == 0) stepHandlers.boundary();
+        stepBoundary();
         FailureCode code{};
         try {
             body();

@@ -1,6 +1,12 @@
 // The console model: the 25x80 cells, the cursor, the scrolling area, the
 // writing of texts and control codes, and keyboard entry with its line
 // editor. Nothing here touches a terminal; the installed backend shows it.
+//
+// The screen is kept as rows of characters and of colours, a byte each, the
+// scrolling area a ring of rows, so that a line written and scrolled away
+// costs a copy of its characters and no more. The cells the backends and
+// tests read are built from them when read after a change: when the screen
+// is presented, shown as text or a key awaited.
 #include "console/console.h"
 
 #if defined(__SSE2__)
@@ -31,12 +37,9 @@ void ringNothing() {}
 
 }  // namespace
 
-Cell screenStorage[storedRows][screenColumns];
 Console console;
 // The sleep is the platform's own (backends.h), the same as the terminal's.
 Backend backend{presentNothing, readNoKey, ringNothing, sleepMicroseconds, false};
-std::atomic<int> breakSignal = 0;
-std::atomic<int> endSignal = 0;
 
 namespace {
 
@@ -62,35 +65,83 @@ constexpr int pauseSliceMicroseconds = 10000;
 unsigned checkCountdown = checksPerClockLook;
 std::chrono::steady_clock::time_point lastService;
 
+// The rows of the screen. Rows 1-24, the scrolling area, lie in the first
+// 24 slots as a ring starting at `top`; row 25 has the last slot.
+struct ScreenRows {
+    unsigned char chars[screenRows][screenColumns];
+    unsigned char colours[screenRows][screenColumns];  // see colourOf
+    int top;
+};
+
+// A cell's colours in a byte: foreground in bits 0-3, background in 4-6,
+// blink in bit 7.
+constexpr unsigned char colourOf(int foreground, int background, bool blink) {
+    return static_cast<unsigned char>(foreground | background << 4 | (blink ? 0x80 : 0));
+}
+
+constexpr ScreenRows startScreen() {
+    ScreenRows screen{};
+    for (int row = 0; row < screenRows; ++row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            const Cell cell;
+            screen.chars[row][column] = cell.ch;
+            screen.colours[row][column] = colourOf(cell.fg, cell.bg, cell.blink);
+        }
+    }
+    return screen;
+}
+
+ScreenRows screen = startScreen();
+
+// The cells as last built, and whether a change came since.
+Cell builtCells[screenRows][screenColumns];
+bool cellsStale = true;
+
+int slotOf(int row) {
+    return row > scrollBottom ? scrollBottom : (screen.top + row - 1) % scrollBottom;
+}
+
+void buildCells() {
+    for (int row = 0; row < screenRows; ++row) {
+        const int slot = slotOf(row + 1);
+        for (int column = 0; column < screenColumns; ++column) {
+            const unsigned char colour = screen.colours[slot][column];
+            Cell& cell = builtCells[row][column];
+            cell.ch = screen.chars[slot][column];
+            cell.fg = colour & 15;
+            cell.bg = (colour >> 4) & 7;
+            cell.blink = (colour & 0x80) != 0;
+        }
+    }
+    cellsStale = false;
+}
+
 void touch() {
     ++console.generation;
 }
 
-Cell currentBlank() {
-    Cell cell;
-    cell.ch = ' ';
-    cell.fg = static_cast<unsigned char>(console.foreground & 15);
-    cell.bg = static_cast<unsigned char>(console.background);
-    cell.blink = console.foreground >= 16;
-    return cell;
+void touchCells() {
+    cellsStale = true;
+    touch();
 }
 
-// Blanks in the current colours over `count` cells. The cell is copied as
-// one 32-bit word so the loop becomes a few wide stores.
-void fillBlank(Cell* first, int count) {
-    static_assert(sizeof(Cell) == sizeof(std::uint32_t));
-    const Cell blank = currentBlank();
-    std::uint32_t word;
-    std::memcpy(&word, &blank, sizeof word);
-    for (int i = 0; i < count; ++i) std::memcpy(static_cast<void*>(first + i), &word, sizeof word);
+unsigned char currentColour() {
+    return colourOf(console.foreground & 15, console.background, console.foreground >= 16);
+}
+
+// Blanks in the current colours over `count` cells of a row's slot.
+void fillBlank(int slot, int column, int count) {
+    std::memset(&screen.chars[slot][column - 1], ' ', static_cast<std::size_t>(count));
+    std::memset(&screen.colours[slot][column - 1], currentColour(),
+                static_cast<std::size_t>(count));
 }
 
 void putCell(int row, int column, unsigned char ch) {
     if (row < 1 || row > screenRows || column < 1 || column > screenColumns) return;
-    Cell cell = currentBlank();
-    cell.ch = ch;
-    console.cells[row - 1][column - 1] = cell;
-    touch();
+    const int slot = slotOf(row);
+    screen.chars[slot][column - 1] = ch;
+    screen.colours[slot][column - 1] = currentColour();
+    touchCells();
 }
 
 void moveCursor(int row, int column) {
@@ -99,19 +150,13 @@ void moveCursor(int row, int column) {
     touch();
 }
 
-// Rows 2-24 move up to rows 1-23; row 24 becomes blank. Row 25 stays.
+// Rows 2-24 move up to rows 1-23; row 24 becomes blank. Row 25 stays. The
+// slot of row 1 comes round as the new row 24.
 void scrollUp() {
-    Cell(*rows)[screenColumns] = console.cells;
-    if (rows + screenRows == screenStorage + storedRows) {
-        std::memmove(screenStorage, rows, sizeof(Cell) * screenColumns * screenRows);
-        rows = screenStorage;
-    }
-    // Row 25 stays where it is on the screen: it moves down with the window,
-    // and the row it leaves becomes the new, blank row 24.
-    std::copy_n(rows[screenRows - 1], screenColumns, rows[screenRows]);
-    fillBlank(rows[scrollBottom], screenColumns);
-    console.cells = rows + 1;
-    touch();
+    const int slot = screen.top;
+    screen.top = (screen.top + 1) % scrollBottom;
+    fillBlank(slot, 1, screenColumns);
+    touchCells();
 }
 
 // The line-end rule: the row that follows `row`. Row 25 counts as row 24,
@@ -143,7 +188,7 @@ bool isTabStop(int column) {
 }
 
 void drawKeyLabels() {
-    fillBlank(console.cells[keyLineRow - 1], screenColumns);
+    fillBlank(slotOf(keyLineRow), 1, screenColumns);
     for (int key = 1; key <= 10; ++key) {
         int column = 1 + (key - 1) * 8;
         if (key == 10) {
@@ -157,8 +202,8 @@ void drawKeyLabels() {
 }
 
 void blankKeyLine() {
-    fillBlank(console.cells[keyLineRow - 1], screenColumns);
-    touch();
+    fillBlank(slotOf(keyLineRow), 1, screenColumns);
+    touchCells();
 }
 
 // Column 81 has no cell of its own: the movement codes treat it as the
@@ -220,6 +265,25 @@ bool isControlCode(unsigned char ch) {
     return ch < 32 && ((controlCodes >> ch) & 1u) != 0;
 }
 
+// How many of the first `count` bytes are glyphs to store as they are:
+// none of them is a control code.
+std::ptrdiff_t glyphRun(const unsigned char* bytes, std::ptrdiff_t count) {
+    std::ptrdiff_t run = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time while no byte among them is below 32 (a control code
+    // or a glyph the test below decides on).
+    const __m128i below32 = _mm_set1_epi8(31);
+    while (count - run >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
+        // A byte is below 32 when the smaller of it and 31 is itself.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, below32), chunk)) != 0) break;
+        run += 16;
+    }
+#endif
+    while (run < count && !isControlCode(bytes[run])) ++run;
+    return run;
+}
+
 // Writes character by character; a run of glyphs that fits on the cursor's
 // row goes into its cells at once, as the single writes would put it there.
 void writeUnfitted(std::string_view text) {
@@ -230,43 +294,15 @@ void writeUnfitted(std::string_view text) {
             writeCharacter(*next++);
             continue;
         }
-        Cell cell = currentBlank();
-        Cell* out = &console.cells[console.row - 1][console.column - 1];
         const std::ptrdiff_t room = screenColumns + 1 - console.column;
-        const std::ptrdiff_t run = std::min(room, end - next);
-        std::ptrdiff_t written = 0;
-#if defined(__SSE2__)
-        // Sixteen glyphs at a time while no byte among them is below 32 (a
-        // control code or a glyph the slow test below decides on): each byte
-        // becomes a cell of the current colours in one widening step.
-        static_assert(sizeof(Cell) == 4 && offsetof(Cell, ch) == 0);
-        std::uint32_t colours;
-        std::memcpy(&colours, &cell, sizeof colours);
-        colours &= 0xFFFFFF00u;
-        const __m128i base = _mm_set1_epi32(static_cast<int>(colours));
-        const __m128i below32 = _mm_set1_epi8(31);
-        const __m128i zero = _mm_setzero_si128();
-        while (run - written >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + written));
-            // A byte is below 32 when the smaller of it and 31 is itself.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below32), bytes)) != 0) break;
-            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-            auto* cells = reinterpret_cast<__m128i*>(out + written);
-            _mm_storeu_si128(cells, _mm_or_si128(_mm_unpacklo_epi16(low, zero), base));
-            _mm_storeu_si128(cells + 1, _mm_or_si128(_mm_unpackhi_epi16(low, zero), base));
-            _mm_storeu_si128(cells + 2, _mm_or_si128(_mm_unpacklo_epi16(high, zero), base));
-            _mm_storeu_si128(cells + 3, _mm_or_si128(_mm_unpackhi_epi16(high, zero), base));
-            written += 16;
-        }
-#endif
-        while (written < run && !isControlCode(next[written])) {
-            cell.ch = next[written];
-            out[written++] = cell;
-        }
-        next += written;
-        console.column += static_cast<int>(written);
-        touch();
+        const std::ptrdiff_t run = glyphRun(next, std::min(room, end - next));
+        const int slot = slotOf(console.row);
+        std::memcpy(&screen.chars[slot][console.column - 1], next, static_cast<std::size_t>(run));
+        std::memset(&screen.colours[slot][console.column - 1], currentColour(),
+                    static_cast<std::size_t>(run));
+        next += run;
+        console.column += static_cast<int>(run);
+        touchCells();
     }
 }
 
@@ -587,6 +623,11 @@ std::string editOneEntry(std::string_view prompt) {
 
 }  // namespace
 
+const ScreenCells::Row* ScreenCells::rows() const {
+    if (cellsStale) buildCells();
+    return builtCells;
+}
+
 KeyPress keyFromByte(unsigned char byte) {
     switch (byte) {
         case 13:
@@ -652,7 +693,8 @@ void locate(int row, int column) {
 }
 
 void clearScreen() {
-    fillBlank(console.cells[0], screenColumns * scrollBottom);
+    for (int slot = 0; slot < scrollBottom; ++slot) fillBlank(slot, 1, screenColumns);
+    touchCells();
     if (console.keyLineShown) {
         drawKeyLabels();
     } else {
@@ -706,14 +748,24 @@ void pauseLoop(int count) {
 }
 
 void waitLoop(int count) {
+    using std::chrono::microseconds;
     backend.present();
-    long remaining = static_cast<long>(std::max(count, 0)) * pauseMicrosecondsPerCount;
-    while (remaining > 0) {
-        int slice = static_cast<int>(std::min<long>(remaining, pauseSliceMicroseconds));
-        backend.sleep(slice);
-        remaining -= slice;
-        checkCountdown = 1;  // let the clock decide whether to present and poll
+    const microseconds total(static_cast<long>(std::max(count, 0)) * pauseMicrosecondsPerCount);
+    const auto start = std::chrono::steady_clock::now();
+    // The pause ends at its deadline: a slice counts as long as it took when
+    // it took longer than asked (a late wake-up, the screen shown, the keys
+    // polled), so what the slices overrun does not add up over the pause.
+    microseconds done{0};
+    while (done < total) {
+        const microseconds slice = std::min(total - done, microseconds(pauseSliceMicroseconds));
+        backend.sleep(static_cast<int>(slice.count()));
+        // Let the clock decide whether to present and poll.
+        checkCountdown = 1;
+        quietBoundaries = 0;
         checkBreak();
+        const auto took = std::chrono::duration_cast<microseconds>(
+            std::chrono::steady_clock::now() - start);
+        done = std::max(done + slice, took);
     }
 }
 
@@ -740,13 +792,20 @@ bool takeTextItem(std::string_view typed, std::string& value) {
 }
 
 void checkBreak() {
+    // This call and the boundaries the steps let pass on their own since the
+    // last one, out of the count to the next look at the clock.
+    const unsigned counted = checkCountdown + quietBoundaries;
+    const bool lookDue = counted <= 1;
+    const unsigned left = lookDue ? checksPerClockLook : counted - 1;
+    // Installed at the boundaries, it leaves the count to them: they call it
+    // again when it is out or a flag is up.
+    const bool installed = stepHandlers.boundary == checkBreak;
+    quietBoundaries = installed ? left - 1 : 0;
+    checkCountdown = installed ? 1 : left;
     if (breakSignal != 0 || endSignal != 0) [[unlikely]] {
         actOnSignals();
     }
-    if (--checkCountdown != 0) [[likely]] {
-        return;
-    }
-    checkCountdown = checksPerClockLook;
+    if (!lookDue) return;
     auto now = std::chrono::steady_clock::now();
     if (now - lastService < serviceInterval) return;
     lastService = now;
@@ -765,11 +824,13 @@ void waitAnyKey() {
 void resetConsole() {
     unsigned long generation = console.generation;
     console = Console{};
-    std::fill_n(&screenStorage[0][0], storedRows * screenColumns, Cell{});
+    screen = startScreen();
+    cellsStale = true;
     console.generation = generation + 1;
     breakSignal = 0;
     endSignal = 0;
     checkCountdown = checksPerClockLook;
+    quietBoundaries = 0;
     lastService = {};
 }
 

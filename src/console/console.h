@@ -8,11 +8,12 @@
 // for control to end the program.
 #pragma once
 
-#include <atomic>
 #include <csignal>
 #include <deque>
 #include <string>
 #include <string_view>
+
+#include "base/step.h"
 
 namespace tt {
 
@@ -60,14 +61,18 @@ struct KeyPress {
 // The key a typed byte stands for (Enter 13, Ctrl-C 3, DEL 127 as Backspace...).
 KeyPress keyFromByte(unsigned char byte);
 
-// The rows the screen is kept in. The 25 visible rows are a window on them,
-// and scrolling moves the window down one row instead of moving 23 rows of
-// cells; only when the window reaches the last row are they moved back.
-constexpr int storedRows = 8 * screenRows;
-extern Cell screenStorage[storedRows][screenColumns];
+// The screen's cells, [row - 1][column - 1] for rows 1-25, as the displays
+// and tests read them. The model keeps the screen in a form of its own and
+// builds these from it when they are read after a change.
+struct ScreenCells {
+    using Row = Cell[screenColumns];
+    const Row* rows() const;
+    const Row& operator[](int row) const { return rows()[row]; }
+    operator const Row*() const { return rows(); }
+};
 
 struct Console {
-    Cell (*cells)[screenColumns] = screenStorage;  // [row - 1][column - 1], 25 rows
+    ScreenCells cells;                             // [row - 1][column - 1], 25 rows
     int foreground = 7;                            // 0..31, 16..31 = foreground - 16 blinking
     int background = 0;                            // 0..7
     int row = 1;                                   // 1..25
@@ -94,12 +99,8 @@ struct Backend {
 
 extern Backend backend;
 
-// Set from signal handlers (on Windows from the thread the system starts for
-// its control handler), read at step boundaries and while waiting. Lock-free
-// atomics are safe in both.
-extern std::atomic<int> breakSignal;  // SIGINT: acts as Ctrl-Break
-extern std::atomic<int> endSignal;    // SIGTERM or SIGHUP number, 0 if none
-static_assert(std::atomic<int>::is_always_lock_free);
+// The break and end-signal flags (breakSignal, endSignal) are in
+// base/step.h: the steps look at them between each other.
 
 void setColor(int foreground, int background);
 void locate(int row, int column);
@@ -123,9 +124,11 @@ void waitLoop(int count);
 // follows the item (a comma, or text after a closing quote): "Redo from start".
 bool takeTextItem(std::string_view typed, std::string& value);
 
-// Called at every step boundary: brings the display up to date at most about
+// The step boundary's handler: brings the display up to date at most about
 // 60 times a second, notices Ctrl-C typed meanwhile and SIGINT (operator
-// break) and SIGTERM/SIGHUP.
+// break) and SIGTERM/SIGHUP. Every call counts as one boundary; installed as
+// the boundary handler, it also lets the boundaries up to its next look at
+// the clock pass without a call (quietBoundaries) while no flag is up.
 void checkBreak();
 
 // Discards the keys typed ahead and waits for one key (not shown).
