@@ -1,7 +1,8 @@
 // The Windows host behind the file channels and DOS names: the share mode
 // that holds a written file, devices refused as input, drive letters as the
 // real drives with their own current directories, and names in code page
-// 437. These are the Windows counterparts of the POSIX-only cases of
+// 437, a current directory on a network share or with a name outside code
+// page 437. These are the Windows counterparts of the POSIX-only cases of
 // channels_test.cpp and dosnames_test.cpp.
 #ifdef _WIN32
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -179,6 +181,79 @@ TEST_F(WindowsHost, NamesAreCodePage437) {
     tt::closeChannel(1);
     EXPECT_EQ(tt::hostPathOf("NA\x8BVE.LOG"), scratch.dir.generic_string() + "/na\x8bve.log");
     EXPECT_EQ(failureOf([] { tt::openInput("??.LOG", 1); }), tt::FailureCode::BadFileName);
+}
+
+// A current directory whose name has no code page 437 form is reached by
+// its short name, which may be longer than the long one (a 7-letter
+// Cyrillic name has the 8-character short name ____~K44 under Wine): names
+// without a drive are still taken from it, and a written file lands there.
+TEST_F(WindowsHost, AFolderWithoutACodePage437NameIsTheCurrentDirectory) {
+    const wchar_t* const folders[] = {L"\u65e5\u672c", L"\u0418\u0432\u0430\u043d",
+                                      L"\u6771\u4eac\u90fd\u5e81\u820e",
+                                      L"\u0414\u043c\u0438\u0442\u0440\u0438\u0439"};
+    for (const wchar_t* folder : folders) {
+        const fs::path there = scratch.dir / folder;
+        SCOPED_TRACE(there.string());
+        ASSERT_TRUE(fs::create_directory(there));
+        writeFile(there / "WM.LOG", "field\r\n");
+        ASSERT_TRUE(SetCurrentDirectoryW(there.c_str()));
+        tt::openInput("WM.LOG", 1);
+        EXPECT_EQ(tt::readField(1), "field");
+        tt::closeChannel(1);
+        tt::openAppend("TOSSTIME.LOG", 2);
+        tt::writeLine(2, "saved");
+        tt::closeChannel(2);
+        EXPECT_EQ(readFile(there / "TOSSTIME.LOG"), "saved\r\n");
+        ASSERT_TRUE(SetCurrentDirectoryW(scratch.dir.c_str()));
+    }
+}
+
+// A current directory on a network share (\\server\share\dir) has no drive
+// letter: names without one are taken from it and "\" is the share's root,
+// while a name with a letter still goes to that drive's own current
+// directory. scripts/test-windows maps the share TOSSTIME_TEST_SHARE to the
+// directory that drive C's tmp reaches.
+TEST_F(WindowsHost, AShareAsCurrentDirectoryHasNoDriveLetter) {
+    const char* shareName = std::getenv("TOSSTIME_TEST_SHARE");
+    if (shareName == nullptr || *shareName == '\0') {
+        GTEST_SKIP() << "TOSSTIME_TEST_SHARE names no share that reaches C:\\tmp";
+    }
+    const std::string share = shareName;
+    const std::string scratchName = scratch.dir.filename().string();
+    fs::create_directory(scratch.dir / "WM");
+    writeFile(scratch.dir / "WM" / "WM.LOG", "on the share\r\n");
+    writeFile(scratch.dir / "WM.LOG", "on drive C\r\n");
+    const std::wstring onShare = fs::path(share + "\\" + scratchName + "\\WM").wstring();
+    ASSERT_TRUE(SetCurrentDirectoryW(onShare.c_str())) << "error " << GetLastError();
+
+    // Drive C's current directory as the command interpreter keeps it.
+    const wchar_t variable[] = L"=C:";
+    wchar_t before[MAX_PATH + 1] = L"";
+    const bool hadOne = GetEnvironmentVariableW(variable, before, MAX_PATH + 1) != 0;
+    const fs::path onDriveC = fs::path(scratch.dir).make_preferred();
+    ASSERT_TRUE(SetEnvironmentVariableW(variable, onDriveC.c_str()));
+
+    const std::string here = share + "/" + scratchName + "/WM";
+    EXPECT_EQ(tt::hostPathOf("X.TXT"), here + "/X.TXT");
+    EXPECT_EQ(tt::hostPathOf("..\\X.TXT"), share + "/" + scratchName + "/X.TXT");
+    EXPECT_EQ(tt::hostPathOf("\\X.TXT"), share + "/X.TXT");
+    EXPECT_EQ(tt::hostPathOf("C:X.TXT"), "C:/tmp/" + scratchName + "/X.TXT");
+    EXPECT_EQ(tt::hostPathOf("C:\\X.TXT"), "C:/X.TXT");
+
+    tt::openInput("WM.LOG", 1);
+    EXPECT_EQ(tt::readField(1), "on the share");
+    tt::closeChannel(1);
+    tt::openInput("C:WM.LOG", 1);
+    EXPECT_EQ(tt::readField(1), "on drive C");
+    tt::closeChannel(1);
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::writeLine(2, "saved");
+    tt::closeChannel(2);
+    EXPECT_EQ(readFile(scratch.dir / "WM" / "TOSSTIME.LOG"), "saved\r\n");
+    EXPECT_FALSE(fs::exists(scratch.dir / "TOSSTIME.LOG"));
+
+    SetEnvironmentVariableW(variable, hadOne ? before : nullptr);
+    SetCurrentDirectoryW(scratch.dir.c_str());
 }
 
 // A name typed as the disk spells it is found without reading the

@@ -382,22 +382,107 @@ bool hostListDirectory(const std::string& path, std::vector<std::string>& names)
     return true;
 }
 
+namespace {
+
+// The current drive of a current directory on a network share
+// (\\server\share\dir): it has no letter, and only hostDriveDirectory
+// knows it. Any letter typed in a name is still that letter's drive.
+constexpr char shareDrive = '\\';
+
+// A path the system hands out through a call that says how much room it
+// needs when the room given is too small: asked for the size first, so that
+// a result longer than any guess still fits (a short name may be longer than
+// the long one it stands for). Empty when the call fails.
+template <typename Call>
+std::wstring askedWithRoom(Call call) {
+    std::wstring text;
+    DWORD room = call(nullptr, 0);
+    // The answer may grow between the two calls (another thread changes the
+    // current directory): asked again with the new size.
+    for (int tries = 0; tries < 4 && room != 0; ++tries) {
+        text.assign(room, L'\0');
+        const DWORD length = call(text.data(), room);
+        if (length == 0) break;
+        if (length < room) {
+            text.resize(length);
+            return text;
+        }
+        room = length;
+    }
+    return {};
+}
+
+std::wstring currentDirectory() {
+    return askedWithRoom(
+        [](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
+}
+
+// "\\server\share" of a network path, or the whole path when it has no
+// directory below its share; empty for any other path.
+std::size_t shareRootLength(const std::wstring& path) {
+    if (path.size() < 5 || path[0] != L'\\' || path[1] != L'\\') return 0;
+    // Device and verbatim paths ("\\.\", "\\?\") name no share.
+    if ((path[2] == L'.' || path[2] == L'?') && path[3] == L'\\') return 0;
+    const std::size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos || server == 2 || server + 1 >= path.size()) return 0;
+    const std::size_t share = path.find(L'\\', server + 1);
+    if (share == server + 1) return 0;
+    return share == std::wstring::npos ? path.size() : share;
+}
+
+// The host prefix and the directories below it of a full path the system
+// gave ("C:\WC30\WM", "\\server\share\dir"), in code page 437: a directory
+// whose name has no code page 437 form is reached by its short name, where
+// the disk keeps one.
+HostStatus splitDirectory(const std::wstring& full, std::size_t rootLength, std::string& root,
+                          std::vector<std::string>& parts) {
+    std::string narrow;
+    if (!narrowName(full.data(), static_cast<int>(full.size()), narrow)) {
+        const std::wstring shortName = askedWithRoom([&](wchar_t* buffer, DWORD room) {
+            return GetShortPathNameW(full.c_str(), buffer, room);
+        });
+        // The short name keeps the drive or the share as it was.
+        if (shortName.size() < rootLength ||
+            shortName.compare(0, rootLength, full, 0, rootLength) != 0 ||
+            !narrowName(shortName.data(), static_cast<int>(shortName.size()), narrow)) {
+            return HostStatus::DeviceError;
+        }
+    }
+    root = narrow.substr(0, rootLength);
+    std::size_t at = rootLength;
+    while (at < narrow.size()) {
+        std::size_t end = narrow.find('\\', at);
+        if (end == std::string::npos) end = narrow.size();
+        if (end > at) parts.push_back(narrow.substr(at, end - at));
+        at = end + 1;
+    }
+    return HostStatus::Ok;
+}
+
+}  // namespace
+
 char hostCurrentDrive() {
-    wchar_t directory[MAX_PATH + 1];
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
-    if (length >= 2 && length <= MAX_PATH && directory[1] == L':') {
+    const std::wstring directory = currentDirectory();
+    if (directory.size() >= 2 && directory[1] == L':') {
         const wchar_t letter = directory[0];
         if (letter >= L'a' && letter <= L'z') return static_cast<char>(letter - L'a' + 'A');
         if (letter >= L'A' && letter <= L'Z') return static_cast<char>(letter);
     }
-    // A current directory without a drive letter (a network path): drive C
-    // stands in, as it does on a host with a single root.
+    if (shareRootLength(directory) != 0) return shareDrive;
+    // A current directory that cannot be read: drive C stands in.
     return 'C';
 }
 
 HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::string>& parts) {
     root.clear();
     parts.clear();
+    if (drive == shareDrive) {
+        // The share's own directory: names without a drive are taken from it.
+        const std::wstring full = currentDirectory();
+        const std::size_t rootLength = shareRootLength(full);
+        if (rootLength == 0) return HostStatus::DeviceError;
+        return splitDirectory(full, rootLength, root, parts);
+    }
     if (drive < 'A' || drive > 'Z') return HostStatus::NoDrive;
     if ((GetLogicalDrives() & (DWORD{1} << (drive - 'A'))) == 0) return HostStatus::NoDrive;
     const wchar_t rootPath[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
@@ -406,38 +491,14 @@ HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::st
     // "X:" alone is that drive's current directory, as Windows keeps it for
     // each drive.
     const wchar_t drivePath[] = {static_cast<wchar_t>(drive), L':', L'\0'};
-    std::wstring full(MAX_PATH + 1, L'\0');
-    DWORD length =
-        GetFullPathNameW(drivePath, static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length >= full.size()) {
-        full.resize(length + 1);
-        length = GetFullPathNameW(drivePath, static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (length == 0 || length >= full.size() || length < 2 || full[1] != L':') {
-        return HostStatus::DeviceError;
-    }
-    full.resize(length);
-    std::string narrow;
-    if (!narrowName(full.data(), static_cast<int>(full.size()), narrow)) {
-        // A directory whose name has no code page 437 form is reached by its
-        // short name, where the disk keeps one.
-        std::wstring shortName(full.size() + 1, L'\0');
-        const DWORD shortLength =
-            GetShortPathNameW(full.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
-        if (shortLength == 0 || shortLength >= shortName.size() ||
-            !narrowName(shortName.data(), static_cast<int>(shortLength), narrow)) {
-            return HostStatus::DeviceError;
-        }
-    }
-    root = std::string{drive, ':'};
-    std::size_t at = 2;
-    while (at < narrow.size()) {
-        std::size_t end = narrow.find('\\', at);
-        if (end == std::string::npos) end = narrow.size();
-        if (end > at) parts.push_back(narrow.substr(at, end - at));
-        at = end + 1;
-    }
-    return HostStatus::Ok;
+    const std::wstring full = askedWithRoom([&](wchar_t* buffer, DWORD room) {
+        return GetFullPathNameW(drivePath, room, buffer, nullptr);
+    });
+    if (full.size() < 2 || full[1] != L':') return HostStatus::DeviceError;
+    const HostStatus status = splitDirectory(full, 2, root, parts);
+    // The letter as the program names it, whatever case the system keeps.
+    if (status == HostStatus::Ok) root = std::string{drive, ':'};
+    return status;
 }
 
 }  // namespace tt
