@@ -18,8 +18,50 @@
 
 namespace {
 
-constexpr std::string_view usage =
-    "Usage: tosstime [--append | -h | --help | -V | --version]\n"
+// What --help shows. The Windows program is started from the command
+// interpreter and the Task Scheduler, answers /? as the console tools there
+// do, and comes with README.txt instead of a manual page.
+#ifdef _WIN32
+constexpr bool slashQuestionMarkAsks = true;
+constexpr std::string_view usageLine =
+    "Usage: tosstime [--append | -h | --help | /? | -V | --version]\n";
+constexpr std::string_view usageRun =
+    "not a console, it reads its keys from standard input and writes its last\n"
+    "screen to standard output, so that\n"
+    "\n"
+    "  cd /d C:\\WC30\\WM\n"
+    "  tosstime.exe < keys.txt\n"
+    "\n"
+    "with the lines 3 and 4 in keys.txt analyses the log, appends the results to\n"
+    "TOSSTIME.LOG and quits. For batch files and the Task Scheduler, --append\n"
+    "does the same without any screen and tells the outcome; a scheduled task\n"
+    "runs\n"
+    "\n"
+    "  C:\\TOSSTIME\\tosstime.exe --append\n"
+    "\n"
+    "with C:\\WC30\\WM as the folder it starts in.\n"
+    "\n";
+constexpr std::string_view usageHelpOption = "  -h, --help, /? show this text and exit\n";
+constexpr std::string_view usageRest = "README.txt beside tosstime.exe tells the rest.\n";
+#else
+constexpr bool slashQuestionMarkAsks = false;
+constexpr std::string_view usageLine =
+    "Usage: tosstime [--append | -h | --help | -V | --version]\n";
+constexpr std::string_view usageRun =
+    "not a terminal, it reads its keys from standard input and writes its last\n"
+    "screen to standard output, so that\n"
+    "\n"
+    "  cd /path/to/wildmail && printf '3\\r4\\r' | tosstime\n"
+    "\n"
+    "analyses the log, appends the results to TOSSTIME.LOG and quits. For scripts\n"
+    "and cron, --append does the same without any screen and tells the outcome:\n"
+    "\n";
+constexpr std::string_view usageHelpOption = "  -h, --help     show this text and exit\n";
+constexpr std::string_view usageRest = "The manual page tosstime(1) tells the rest.\n";
+#endif
+
+const std::string usage =
+    std::string(usageLine) +
     "       tosstime --csv [LOG] | --json [LOG]\n"
     "\n"
     "Reports every tossing run in the log of the Wildmail mail tosser: when it\n"
@@ -28,15 +70,8 @@ constexpr std::string_view usage =
     "24 rows or more shows it whole.\n"
     "\n"
     "Start it in the Wildmail directory, the one that holds TOSSTIME.CFG; on the\n"
-    "first run a setup dialog writes that file. When standard input or output is\n"
-    "not a terminal, it reads its keys from standard input and writes its last\n"
-    "screen to standard output, so that\n"
-    "\n"
-    "  cd /path/to/wildmail && printf '3\\r4\\r' | tosstime\n"
-    "\n"
-    "analyses the log, appends the results to TOSSTIME.LOG and quits. For scripts\n"
-    "and cron, --append does the same without any screen and tells the outcome:\n"
-    "\n"
+    "first run a setup dialog writes that file. When standard input or output is\n" +
+    std::string(usageRun) +
     "  --append       analyse the log, append the results to TOSSTIME.LOG and\n"
     "                 exit: nothing on standard output, status 0 only when every\n"
     "                 report was saved, else one line on standard error and 1\n"
@@ -46,11 +81,11 @@ constexpr std::string_view usage =
     "                 for an elapsed time of 0): of LOG, a file named as the shell\n"
     "                 names it, or of the log TOSSTIME.CFG names; no screen, no\n"
     "                 file written; a failure is one line on standard error and 1\n"
-    "  --json [LOG]   the same as JSON Lines: one object a run, with those keys\n"
-    "  -h, --help     show this text and exit\n"
+    "  --json [LOG]   the same as JSON Lines: one object a run, with those keys\n" +
+    std::string(usageHelpOption) +
     "  -V, --version  show the version and exit\n"
-    "\n"
-    "The manual page tosstime(1) tells the rest.\n";
+    "\n" +
+    std::string(usageRest);
 
 constexpr int outputFailureStatus = 1;
 
@@ -79,7 +114,7 @@ Run readArguments(int argc, char** argv, int& status) {
     if (argument == "--append") return Run::Append;
     // A reader that went away is told as a failed write, not by a signal.
     tt::ignoreBrokenPipe();
-    if (argument == "-h" || argument == "--help") {
+    if (argument == "-h" || argument == "--help" || (slashQuestionMarkAsks && argument == "/?")) {
         status = answer(usage);
     } else if (argument == "-V" || argument == "--version") {
         status = answer(std::string("tosstime ") + TOSSTIME_VERSION + "\n");
