@@ -375,6 +375,9 @@ TEST_F(WindowsEndToEnd, CtrlCIsTheOperatorBreak) {
     sendBoth(pair, "\x03");
     ASSERT_TRUE(waitBoth(pair, 18, keyWaitText));
     expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
+    // Typed before the key wait, the key would be thrown away as typed ahead:
+    // the Linux program's wait is seen, the Windows one's is not (Wine).
+    ASSERT_TRUE(waitForKeyWait(*pair.linux.terminal));
     sendBoth(pair, " ");
     EXPECT_EQ(waitExit(*pair.windows.terminal, screenMs), 0);
     EXPECT_EQ(waitExit(*pair.linux.terminal), 0);
