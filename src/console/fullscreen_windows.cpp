@@ -461,11 +461,14 @@ void openFullScreen() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(state.output, &info) != 0) state.attributes = info.wAttributes;
     GetConsoleCursorInfo(state.output, &state.cursorInfo);
-    // Keys one by one, not echoed, window size changes reported; Ctrl-C and
-    // Ctrl-Break go to the control handler. Quick edit stays as the user set it.
+    // Keys one by one, not echoed, window size changes reported. Without
+    // processed input Ctrl-C is a key like any other, read here alone: no
+    // control event goes to every program on the console, so a batch file
+    // that started this one never hears of the break. Ctrl-Break and closing
+    // the window still come to the control handler. Quick edit stays as the
+    // user set it.
     const DWORD keep = state.inputMode & ENABLE_QUICK_EDIT_MODE;
-    SetConsoleMode(state.input,
-                   ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | keep);
+    SetConsoleMode(state.input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | keep);
     // Cells are written where they belong: no wrapping or scrolling by a bell.
     SetConsoleMode(state.output, ENABLE_PROCESSED_OUTPUT);
     CONSOLE_CURSOR_INFO hidden{

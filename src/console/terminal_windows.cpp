@@ -2,8 +2,11 @@
 // gives the console back at its end. Full screen (fullscreen_windows.cpp)
 // when standard input and output are a console; headless (headless.cpp)
 // otherwise. Console control events only set the console's flags, as the
-// signals do on POSIX systems: Ctrl-C and Ctrl-Break are the operator break,
-// closing the window ends the program as a hang-up does.
+// signals do on POSIX systems: Ctrl-Break is the operator break, closing the
+// window ends the program as a hang-up does. On the full screen Ctrl-C is a
+// key (fullscreen_windows.cpp), so it reaches no other program on the
+// console; a Ctrl-C event still comes headless, where the keys are not the
+// console's, and is the operator break too.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -16,6 +16,7 @@
 
 #include "harness.h"
 #include "helpers.h"
+#include "script_runner.h"
 
 namespace {
 
@@ -487,16 +488,19 @@ std::string quoted(const std::string& text) {
 
 // The Windows program with standard input from a file and standard output
 // and error into files: no console at all.
-HeadlessResult runWindowsHeadless(const std::string& workDir, std::string_view input) {
+HeadlessResult runWindowsHeadless(const std::string& workDir, std::string_view input,
+                                  const std::vector<std::string>& args = {}) {
     TempDir io = makeTempDir();
     const fs::path in = fs::path(io.path) / "in", out = fs::path(io.path) / "out",
                    err = fs::path(io.path) / "err";
     writeFile(in, input);
+    std::string arguments;
+    for (const std::string& arg : args) arguments += " " + quoted(arg);
     const std::string command =
         "cd " + quoted(workDir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all " +
         quoted(environment("TOSSTIME_WINE", "/usr/lib/wine/wine64")) + " " +
-        quoted(environment("TOSSTIME_WINDOWS_EXE")) + " < " + quoted(in.string()) + " > " +
-        quoted(out.string()) + " 2> " + quoted(err.string());
+        quoted(environment("TOSSTIME_WINDOWS_EXE")) + arguments + " < " + quoted(in.string()) +
+        " > " + quoted(out.string()) + " 2> " + quoted(err.string());
     const int status = std::system(command.c_str());
     HeadlessResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -544,6 +548,69 @@ TEST_F(WindowsEndToEnd, HeadlessRunsWriteTheLinuxBytes) {
         EXPECT_FALSE(results.empty()) << run.name;
         EXPECT_EQ(readFile(fs::path(windowsDir.path) / "TOSSTIME.LOG"), results) << run.name;
     }
+}
+
+// Started from a folder whose name has no code page 437 form, the program
+// reaches it by its short name, which for a short folder name is longer
+// than the name (under Wine a 7-letter Cyrillic one is ____~K44): the
+// analysis is saved there as the Linux build saves it.
+TEST_F(WindowsEndToEnd, StartsFromAFolderWithoutACodePage437Name) {
+    TempDir linuxDir = makeDemoCopy();
+    const HeadlessResult linux = runHeadless(linuxDir.path, "3\r4\r");
+    const std::string results = readFile(fs::path(linuxDir.path) / "TOSSTIME.LOG");
+    ASSERT_FALSE(results.empty());
+    const char* const folders[] = {"日本", "Иван", "東京都庁舎", "Дмитрий"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        // Above it only 8.3 names, which are their own short names: the short
+        // form of the whole path is then longer than the path.
+        TempDir base = makeDosNamedDir();
+        ASSERT_FALSE(base.path.empty());
+        const fs::path there = fs::path(base.path) / folder;
+        fs::create_directory(there);
+        for (const char* file : {"TOSSTIME.CFG", "WM.LOG"}) {
+            fs::copy_file(fs::path(linuxDir.path) / file, there / file);
+        }
+        const HeadlessResult windows = runWindowsHeadless(there.string(), "3\r4\r");
+        EXPECT_EQ(windows.status, 0) << windows.err;
+        EXPECT_EQ(windows.err, "");
+        EXPECT_EQ(windows.out, linux.out);
+        EXPECT_EQ(readFile(there / "TOSSTIME.LOG"), results);
+    }
+}
+
+// "/?" asks for the help as --help does, on Windows only; the Windows help
+// shows a run from the command interpreter and the Task Scheduler, and names
+// no manual page, which the zip does not hold.
+TEST_F(WindowsEndToEnd, SlashQuestionMarkIsTheHelpWithAWindowsExample) {
+    TempDir dir = makeDemoCopy();
+    const HeadlessResult help = runWindowsHeadless(dir.path, "4\r", {"--help"});
+    const HeadlessResult asked = runWindowsHeadless(dir.path, "4\r", {"/?"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.out, help.out);
+    EXPECT_EQ(asked.err, "");
+    for (const char* fragment : {"/?", "cd /d C:\\WC30\\WM\r\n", "tosstime.exe < keys.txt\r\n",
+                                 "Task Scheduler", "--append", "README.txt"}) {
+        EXPECT_NE(help.out.find(fragment), std::string::npos) << fragment << " in:\n" << help.out;
+    }
+    for (const char* fragment : {"tosstime(1)", "manual page", "printf", "cron"}) {
+        EXPECT_EQ(help.out.find(fragment), std::string::npos) << fragment << " in:\n" << help.out;
+    }
+    // Every line ends in CR LF, as in the console's text mode.
+    for (std::size_t at = help.out.find('\n'); at != std::string::npos;
+         at = help.out.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && help.out[at - 1] == '\r') << "a bare LF at byte " << at;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir.path) / "TOSSTIME.LOG"));
+
+    // The Linux program knows no "/?": it is a name, and refused.
+    ScriptOptions linuxRun;
+    linuxRun.workDir = dir.path;
+    linuxRun.args = {"/?"};
+    linuxRun.input = "4\r";
+    const HeadlessResult linux = runScript(linuxRun);
+    EXPECT_EQ(linux.status, 2) << linux.out;
 }
 
 }  // namespace
