@@ -478,6 +478,53 @@ TEST_F(WindowsEndToEnd, WindowSizesAtStartUpAreTheLinuxOnes) {
     }
 }
 
+// While the program runs the console's processed input is off, so that
+// Ctrl-C is a key of the program's own and no control event reaches the
+// other programs on the console, such as the batch file that started it;
+// at the end the console has its modes back. A probe beside tosstime.exe
+// reads the modes from the batch file: before, once the program has set
+// its own, and after. (Under Wine Ctrl-C from the terminal is always a
+// signal to every program started there, so the key itself cannot be sent.)
+TEST_F(WindowsEndToEnd, CtrlCBelongsToTheProgramAndTheModesComeBack) {
+    const fs::path program = environment("TOSSTIME_WINDOWS_EXE");
+    const fs::path probe = program.parent_path() / "console_mode.exe";
+    ASSERT_TRUE(fs::exists(probe)) << probe << " is built with tosstime_tests";
+    auto windowsName = [](const fs::path& path) { return "Z:" + dosPath(path.string()); };
+    TempDir dir = makeDemoCopy();
+    const fs::path at = dir.path;
+    writeFile(at / "RUN.BAT", crlf({
+                                  "@echo off",
+                                  windowsName(probe) + " > BEFORE.TXT",
+                                  "start /b " + windowsName(probe) + " --changed > DURING.TXT",
+                                  windowsName(program),
+                                  windowsName(probe) + " > AFTER.TXT",
+                              }));
+    Options options = windowsOptions();
+    options.args = {"cmd", "/c", "RUN.BAT"};
+    Session s = startSession(std::move(dir), options);
+    ASSERT_TRUE(s.terminal);
+    Terminal& t = *s.terminal;
+    ASSERT_TRUE(waitForRowText(t, promptRow, menuPrompt, startMs)) << screenText(t);
+    ASSERT_TRUE(waitUntil(
+        t, [&](Terminal&) { return !readFile(at / "DURING.TXT").empty(); }, screenMs));
+    send(t, "4\r");
+    EXPECT_EQ(waitExit(t, screenMs), 0);
+
+    // "input 1f7 output 3": the modes in hexadecimal.
+    auto inputMode = [](const std::string& line) {
+        return std::stoul(line.substr(line.find("input ") + 6), nullptr, 16);
+    };
+    const std::string before = readFile(at / "BEFORE.TXT");
+    const std::string during = readFile(at / "DURING.TXT");
+    const std::string after = readFile(at / "AFTER.TXT");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    constexpr unsigned long processedInput = 0x1;  // ENABLE_PROCESSED_INPUT
+    EXPECT_NE(inputMode(before) & processedInput, 0u) << before;
+    EXPECT_EQ(inputMode(during) & processedInput, 0u) << during;
+    EXPECT_EQ(after, before);
+}
+
 // --- headless -----------------------------------------------------------------
 
 std::string quoted(const std::string& text) {
