@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "helpers.h"
+#include "version.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string configuredDirectory(const std::string& dir) {
 void expectMenu(Terminal& t, const std::string& dirPath) {
     for (const Piece& piece : menuPieces()) expectPiece(t, piece);
     const Piece pieces[] = {
-        {3, 28, "Version 2.20 - 09/27/92", yellow, green},
+        {3, 28, "Version " TOSSTIME_VERSION " - 09/27/92", yellow, green},
         {12, 19, "to TOSSTIME.LOG in " + dirPath, white, green},
     };
     for (const Piece& piece : pieces) expectPiece(t, piece);
@@ -62,7 +63,7 @@ TEST(Spine, BannerThenMenuInTheirColours) {
         {5, 9, "║", white, red},
         {5, 31, "TOSSTIME.EXE", yellow, red},
         {5, 66, "║", white, red},
-        {6, 26, "Version 2.20 - 09/27/92", lightRed, red},
+        {6, 26, "Version " TOSSTIME_VERSION " - 09/27/92", lightRed, red},
         {8, 9, "║                          by                            ║", white, red},
         {22, 9, "╚════════════════════════════════════════════════════════╝", white, red},
     };
