@@ -172,6 +172,76 @@ TEST_F(ConsoleOutput, LongRunsOfScrollingKeepEveryRowInOrder) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), padded("")) << "row " << row;
 }
 
+// The cells are built from the model's rows when read: every kind of change
+// must show in the next read, also when the cells were read just before it.
+struct ChangeCase {
+    const char* name;
+    void (*arrange)();
+    void (*change)();
+    int row;               // the row the change shows on
+    std::string expected;  // its text, blanks up to column 80 added
+    int background;        // the background of its first cell
+};
+
+TEST_F(ConsoleOutput, EveryChangeShowsInTheCellsReadAfterIt) {
+    const ChangeCase cases[] = {
+        {"a text", [] { locate(5, 1); }, [] { printText("abc"); }, 5, "abc", 0},
+        {"a text in new colours", [] { locate(5, 1); },
+         [] {
+             setColor(14, 2);
+             printText("abc");
+         },
+         5, "abc", 2},
+        {"a glyph by itself (tab)", [] { printText("ab"); }, [] { printText("\tc"); }, 1,
+         "ab      c", 0},
+        {"a scroll",
+         [] {
+             locate(24, 1);
+             printText("last");
+         },
+         [] {
+             setColor(7, 5);
+             printLine("");
+         },
+         24, "", 5},
+        {"the row scrolled up",
+         [] {
+             locate(24, 1);
+             printText("last");
+         },
+         [] { printLine(""); }, 23, "last", 0},
+        {"a clear",
+         [] { printText("gone"); },
+         [] {
+             setColor(15, 4);
+             clearScreen();
+         },
+         1, "", 4},
+        {"a form feed in a text", [] { printText("gone"); }, [] { printText("\fnew"); }, 1, "new", 0},
+        {"an entry's echo",
+         [] {
+             locate(7, 1);
+             typeBytes("typed\r");
+         },
+         [] { inputLine("? "); }, 7, "? typed", 0},
+        {"the key labels hidden",
+         [] {
+             typeBytes("\x14\r");
+             inputLine("");
+         },
+         [] { hideKeyLine(); }, 25, "", 0},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetConsole();
+        c.arrange();
+        static_cast<void>(rowText(c.row));  // the cells are read, and so built
+        c.change();
+        EXPECT_EQ(rowText(c.row), padded(c.expected));
+        EXPECT_EQ(console.cells[c.row - 1][0].bg, c.background);
+    }
+}
+
 TEST_F(ConsoleOutput, ClearScreenBlanksEveryCellInTheCurrentColours) {
     for (int row = 1; row <= 25; ++row) fillRow(row, 'q');
     setColor(31, 4);

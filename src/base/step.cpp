@@ -12,7 +12,7 @@ int stepsHeldTogether = 0;
 std::atomic<int> breakSignal = 0;
 std::atomic<int> endSignal = 0;
 
-unsigned quietBoundaries = 0;
+QuietBoundaries quietBoundaries;
 
 StepsTogether::StepsTogether() {
     ++stepsHeldTogether;

@@ -85,18 +85,23 @@ extern std::atomic<int> breakSignal;  // SIGINT: acts as Ctrl-Break
 extern std::atomic<int> endSignal;    // SIGTERM or SIGHUP number, 0 if none
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Boundaries the installed boundary handler lets pass without a call while
-// neither flag is up: it counts them out itself and sets this again when it
-// runs. 0: every boundary calls it.
-extern unsigned quietBoundaries;
+// Boundaries a boundary handler lets pass without a call while it is the
+// installed one and neither flag is up: it counts them out itself and sets
+// them again when it runs.
+struct QuietBoundaries {
+    void (*handler)() = nullptr;
+    unsigned count = 0;
+};
+extern QuietBoundaries quietBoundaries;
 
 // The boundary before a step: most of the time a test of the two flags and
 // a count, the handler called only when a flag is up or its count is out.
 inline void stepBoundary() {
     if (stepsHeldTogether != 0) return;
-    if (quietBoundaries != 0 && breakSignal.load(std::memory_order_relaxed) == 0 &&
+    if (quietBoundaries.count != 0 && quietBoundaries.handler == stepHandlers.boundary &&
+        breakSignal.load(std::memory_order_relaxed) == 0 &&
         endSignal.load(std::memory_order_relaxed) == 0) [[likely]] {
-        --quietBoundaries;
+        --quietBoundaries.count;
         return;
     }
     stepHandlers.boundary();

@@ -265,22 +265,69 @@ bool isControlCode(unsigned char ch) {
     return ch < 32 && ((controlCodes >> ch) & 1u) != 0;
 }
 
-// How many of the first `count` bytes are glyphs to store as they are:
-// none of them is a control code.
-std::ptrdiff_t glyphRun(const unsigned char* bytes, std::ptrdiff_t count) {
+// True when one of the bytes of the word is below 32: a control code, or a
+// glyph the byte-by-byte test decides on.
+template <class Word>
+bool holdsLowByte(Word word) {
+    constexpr Word ones = static_cast<Word>(~Word{0}) / 255;
+    return ((word - ones * 32) & ~word & ones * 128) != 0;
+}
+
+// Copies `count` bytes (`sizeof(Word)` to twice that) as two words that may
+// overlap, with their colours, when none is below 32. False: nothing stored.
+template <class Word>
+bool storeWords(unsigned char* chars, unsigned char* colours, const unsigned char* bytes,
+                std::ptrdiff_t count, unsigned char colour) {
+    Word first, last;
+    std::memcpy(&first, bytes, sizeof first);
+    std::memcpy(&last, bytes + count - static_cast<std::ptrdiff_t>(sizeof last), sizeof last);
+    if (holdsLowByte(first) || holdsLowByte(last)) return false;
+    const Word colourWord = static_cast<Word>(~Word{0}) / 255 * colour;
+    std::memcpy(chars, &first, sizeof first);
+    std::memcpy(chars + count - static_cast<std::ptrdiff_t>(sizeof last), &last, sizeof last);
+    std::memcpy(colours, &colourWord, sizeof colourWord);
+    std::memcpy(colours + count - static_cast<std::ptrdiff_t>(sizeof colourWord), &colourWord,
+                sizeof colourWord);
+    return true;
+}
+
+// Stores the glyphs among the first `count` bytes up to the first control
+// code into a row's characters, with `colour`; returns how many.
+std::ptrdiff_t storeGlyphs(unsigned char* chars, unsigned char* colours, const unsigned char* bytes,
+                           std::ptrdiff_t count, unsigned char colour) {
     std::ptrdiff_t run = 0;
 #if defined(__SSE2__)
-    // Sixteen at a time while no byte among them is below 32 (a control code
-    // or a glyph the test below decides on).
-    const __m128i below32 = _mm_set1_epi8(31);
-    while (count - run >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
-        // A byte is below 32 when the smaller of it and 31 is itself.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, below32), chunk)) != 0) break;
-        run += 16;
+    // Sixteen at a time while no byte among them is below 32; a last piece
+    // of the same size ends at the last byte, over what is already stored.
+    if (count >= 16) {
+        const __m128i below32 = _mm_set1_epi8(31);
+        const __m128i colours16 = _mm_set1_epi8(static_cast<char>(colour));
+        for (std::ptrdiff_t at = 0;;) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            // A byte is below 32 when the smaller of it and 31 is itself.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, below32), chunk)) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + at), chunk);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + at), colours16);
+            run = at + 16;
+            if (run == count) return run;
+            at = std::min(run, count - 16);
+        }
     }
 #endif
-    while (run < count && !isControlCode(bytes[run])) ++run;
+    // Short texts, or the rest: as words while none of their bytes is low.
+    const std::ptrdiff_t rest = count - run;
+    if (rest >= 8 && rest <= 16 &&
+        storeWords<std::uint64_t>(chars + run, colours + run, bytes + run, rest, colour)) {
+        return count;
+    }
+    if (rest >= 4 && rest < 8 &&
+        storeWords<std::uint32_t>(chars + run, colours + run, bytes + run, rest, colour)) {
+        return count;
+    }
+    for (; run < count && !isControlCode(bytes[run]); ++run) {
+        chars[run] = bytes[run];
+        colours[run] = colour;
+    }
     return run;
 }
 
@@ -295,11 +342,11 @@ void writeUnfitted(std::string_view text) {
             continue;
         }
         const std::ptrdiff_t room = screenColumns + 1 - console.column;
-        const std::ptrdiff_t run = glyphRun(next, std::min(room, end - next));
         const int slot = slotOf(console.row);
-        std::memcpy(&screen.chars[slot][console.column - 1], next, static_cast<std::size_t>(run));
-        std::memset(&screen.colours[slot][console.column - 1], currentColour(),
-                    static_cast<std::size_t>(run));
+        const std::ptrdiff_t run =
+            storeGlyphs(&screen.chars[slot][console.column - 1],
+                        &screen.colours[slot][console.column - 1], next,
+                        std::min(room, end - next), currentColour());
         next += run;
         console.column += static_cast<int>(run);
         touchCells();
@@ -761,7 +808,7 @@ void waitLoop(int count) {
         backend.sleep(static_cast<int>(slice.count()));
         // Let the clock decide whether to present and poll.
         checkCountdown = 1;
-        quietBoundaries = 0;
+        quietBoundaries.count = 0;
         checkBreak();
         const auto took = std::chrono::duration_cast<microseconds>(
             std::chrono::steady_clock::now() - start);
@@ -794,14 +841,13 @@ bool takeTextItem(std::string_view typed, std::string& value) {
 void checkBreak() {
     // This call and the boundaries the steps let pass on their own since the
     // last one, out of the count to the next look at the clock.
-    const unsigned counted = checkCountdown + quietBoundaries;
+    const unsigned counted = checkCountdown + quietBoundaries.count;
     const bool lookDue = counted <= 1;
     const unsigned left = lookDue ? checksPerClockLook : counted - 1;
-    // Installed at the boundaries, it leaves the count to them: they call it
-    // again when it is out or a flag is up.
-    const bool installed = stepHandlers.boundary == checkBreak;
-    quietBoundaries = installed ? left - 1 : 0;
-    checkCountdown = installed ? 1 : left;
+    // The count is left to the boundaries: while this is their handler, they
+    // call it again when it is out or a flag is up.
+    quietBoundaries = {checkBreak, left - 1};
+    checkCountdown = 1;
     if (breakSignal != 0 || endSignal != 0) [[unlikely]] {
         actOnSignals();
     }
@@ -830,7 +876,7 @@ void resetConsole() {
     breakSignal = 0;
     endSignal = 0;
     checkCountdown = checksPerClockLook;
-    quietBoundaries = 0;
+    quietBoundaries = {};
     lastService = {};
 }
 

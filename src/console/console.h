@@ -126,8 +126,8 @@ bool takeTextItem(std::string_view typed, std::string& value);
 
 // The step boundary's handler: brings the display up to date at most about
 // 60 times a second, notices Ctrl-C typed meanwhile and SIGINT (operator
-// break) and SIGTERM/SIGHUP. Every call counts as one boundary; installed as
-// the boundary handler, it also lets the boundaries up to its next look at
+// break) and SIGTERM/SIGHUP. Every call counts as one boundary; as the
+// installed boundary handler it lets the boundaries up to its next look at
 // the clock pass without a call (quietBoundaries) while no flag is up.
 void checkBreak();
 
