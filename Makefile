@@ -98,15 +98,15 @@ fuzz-long: deps-program deps-fuzz
 	scripts/run-fuzz --long $(BUILD)-fuzz $(or $(FUZZ_SECONDS),600)
 
 # The Windows console program, cross-built with mingw-w64: $(WINBUILD)/tosstime.exe,
-# a zip with it, the README, the licence and the demo's own files, and its
-# tests under Wine.
+# a zip with it, a short README.txt for Windows users (CR LF), the full
+# README, the licence and the demo's own files, and its tests under Wine.
 windows:
 	cmake --preset windows -B $(WINBUILD)
 	cmake --build $(WINBUILD) -j$(JOBS) --target tosstime
 
 package-windows: windows
 	rm -rf $(WINBUILD)/package && mkdir -p $(WINBUILD)/package/tosstime/demo
-	cp $(WINBUILD)/tosstime.exe README.md LICENSE $(WINBUILD)/package/tosstime/
+	cp $(WINBUILD)/tosstime.exe packaging/README.txt README.md LICENSE $(WINBUILD)/package/tosstime/
 	x86_64-w64-mingw32-strip $(WINBUILD)/package/tosstime/tosstime.exe
 	cp demo/TOSSTIME.CFG demo/WM.LOG $(WINBUILD)/package/tosstime/demo/
 	rm -f $(WINBUILD)/tosstime-windows.zip

@@ -154,6 +154,8 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
     DWORD access = GENERIC_READ;
     // Reading lets others read and write; a written file may be read by
     // others but neither written nor opened for writing while it is open.
+    // Only readers that let others write meanwhile get in: one that asks
+    // that nobody writes is refused whatever share mode the writer gives.
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD disposition = OPEN_EXISTING;
     switch (mode) {
