@@ -1,8 +1,9 @@
 // How close the analysis comes to the input and output it cannot avoid.
 //
-// Four logs of about 200 MB: the demo log repeated (about 800 bytes a run),
+// Five logs of about 200 MB: the demo log repeated (about 800 bytes a run),
 // a dense generated one (every run of about 200 bytes reported), one of NUL
-// bytes only and the demo log with LF-only line ends. On
+// bytes only, one of separators only (an empty field every byte and a half)
+// and the demo log with LF-only line ends. On
 // each, menu item 2 (screen only) is set against the read floor, a pass of
 // 512-byte reads that looks at every byte; menu item 3 (TOSSTIME.LOG
 // written) against the read-and-write floor, the same reads with the
@@ -16,7 +17,7 @@
 // Then: a headless item-3 run over the demo directory, and the program on
 // a pseudo-terminal against the same program headless.
 //
-// Usage: analysis_bench [rounds] [realistic|dense|nul|lfonly|all] [noterminal]
+// Usage: analysis_bench [rounds] [realistic|dense|nul|separators|lfonly|all] [noterminal]
 // With TOSSTIME_BENCH_COMPARE set to another build of the program, that
 // build is measured headless as well, in the same rounds.
 #include <fcntl.h>
@@ -356,6 +357,9 @@ int main(int argc, char** argv) {
     if (which == "all" || which == "nul") {
         cases.push_back({"NUL", "NUL bytes only", base / "nul"});
     }
+    if (which == "all" || which == "separators") {
+        cases.push_back({"separators", "commas and CR LF only", base / "separators"});
+    }
     if (which == "all" || which == "lfonly") {
         cases.push_back({"LF-only", "the realistic log without its CRs", base / "lfonly"});
     }
@@ -369,6 +373,8 @@ int main(int argc, char** argv) {
             tt::bench::writeLog(c.dir / "WM.LOG", denseRuns);
         } else if (name == "NUL") {
             tt::bench::writeNulLog(c.dir / "WM.LOG", logBytes);
+        } else if (name == "separators") {
+            tt::bench::writeSeparatorLog(c.dir / "WM.LOG", logBytes);
         } else {
             tt::bench::writeRealisticLog(c.dir / "CR.LOG", logBytes);
             tt::bench::dropCarriageReturns(c.dir / "CR.LOG", c.dir / "WM.LOG");
@@ -397,8 +403,8 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < cases.size(); ++i) report(cases[i], costs[i]);
     std::printf(
-        "  aims: item 3 <= 1.5x its floor on the realistic log, <= 2.5x on the dense one;"
-        "\n        item 2 <= 1.5x the read floor on the realistic log; NUL and LF-only <= 2x\n");
+        "  aims: item 3 <= 1.5x its floor on the realistic log, <= 1.8x on the dense one;"
+        "\n        item 2 <= 1.4x the read floor on the realistic log; NUL and LF-only <= 2x\n");
     for (const LogCase& c : cases) fs::remove_all(c.dir);
 
     // The demo directory: a whole headless item-3 run, start to end.

@@ -1,6 +1,7 @@
 // What the analysis benchmarks share: the kinds of Wildmail log (the demo
 // log repeated, a dense generated one with every run reported, one of NUL
-// bytes, one with LF-only line ends), the model console with nothing presented, and the measuring of a child
+// bytes, one of separators only, one with LF-only line ends), the model
+// console with nothing presented, and the measuring of a child
 // process: its CPU time and peak memory from wait4, its wall time.
 #pragma once
 
@@ -85,6 +86,23 @@ inline void writeNulLog(const std::filesystem::path& path, std::size_t bytes) {
     }
     std::fclose(out);
     std::filesystem::resize_file(path, bytes);
+}
+
+// A log of `bytes` field separators and nothing else, commas and CR LF line
+// ends in turn: an empty field every byte and a half, the most fields a log
+// of its size can hold.
+inline void writeSeparatorLog(const std::filesystem::path& path, std::size_t bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror("bench log");
+        std::exit(1);
+    }
+    std::string block;
+    while (block.size() < 65536) block += ",\r\n";
+    for (std::size_t written = 0; written < bytes; written += block.size()) {
+        std::fwrite(block.data(), 1, std::min(block.size(), bytes - written), out);
+    }
+    std::fclose(out);
 }
 
 // The same log with LF-only line ends, as a copy that lost its CRs: the

@@ -1,8 +1,10 @@
 // Peak resident memory of the real program: tosstime itself, headless,
-// analysing the demo log, a 1 MB and a 200 MB dense log and a 1 GB log with
-// LF-only line ends (one field) with menu item 2 and with item 3 (the
-// results appended to TOSSTIME.LOG), each run a child of its own whose peak
-// comes from wait4. The log is read field by field and a field only as far
+// analysing the demo log, a 200 MB dense log, a 2 GB realistic one (the demo
+// log repeated), a 1 GB log with LF-only line ends (the realistic one without
+// its CRs: fields up to the next comma) and a 1 GB single field (the dense
+// log, which has no commas, without its CRs) with menu item 2 and with item
+// 3 (the results appended to TOSSTIME.LOG), each run a child of its own
+// whose peak comes from wait4. The log is read field by field and a field only as far
 // as the scan looks, so the peak should not grow with the log or its
 // fields. TOSSTIME_BENCH_COMPARE names another build to measure beside it.
 #include <algorithm>
@@ -30,23 +32,29 @@ int main() {
     if (mkdtemp(pattern) == nullptr) return 1;
     const fs::path base = pattern;
     const fs::path demo = base / "demo";
-    const fs::path small = base / "small";
-    const fs::path large = base / "large";
+    const fs::path dense = base / "dense";
+    const fs::path realistic = base / "realistic";
     const fs::path lfOnly = base / "lfonly";
+    const fs::path oneField = base / "onefield";
     fs::copy(tt::bench::demoDirectory(), demo, fs::copy_options::recursive);
-    for (const fs::path& dir : {small, large, lfOnly}) {
+    for (const fs::path& dir : {dense, realistic, lfOnly, oneField}) {
         fs::create_directories(dir);
         tt::bench::writeConfig(dir);
     }
-    tt::bench::writeLog(small / "WM.LOG", 5000);
-    tt::bench::writeLog(large / "WM.LOG", 1000000);
-    // The dense log has no commas: without its CRs it is one field of 1 GB.
-    tt::bench::writeLog(lfOnly / "CR.LOG", 4850000);
+    tt::bench::writeLog(dense / "WM.LOG", 1000000);
+    tt::bench::writeRealisticLog(realistic / "WM.LOG", 2000u * 1000 * 1000);
+    tt::bench::writeRealisticLog(lfOnly / "CR.LOG", 1030u * 1000 * 1000);
     tt::bench::dropCarriageReturns(lfOnly / "CR.LOG", lfOnly / "WM.LOG");
     fs::remove(lfOnly / "CR.LOG");
+    // The dense log has no commas: without its CRs it is one field of 1 GB.
+    tt::bench::writeLog(oneField / "CR.LOG", 4850000);
+    tt::bench::dropCarriageReturns(oneField / "CR.LOG", oneField / "WM.LOG");
+    fs::remove(oneField / "CR.LOG");
     auto megabytes = [](const fs::path& dir) {
         return static_cast<double>(fs::file_size(dir / "WM.LOG")) / 1e6;
     };
+    const fs::path dirs[] = {demo, dense, realistic, lfOnly, oneField};
+    constexpr int logs = 5;
 
     // Another build of the program beside this one, when named.
     const char* compared = std::getenv("TOSSTIME_BENCH_COMPARE");
@@ -55,22 +63,23 @@ int main() {
     for (const char* program : programs) {
         if (program == nullptr) continue;
         std::printf("%s\n", program);
-        std::printf("  %-18s %10s %10s %10s %12s %12s\n", "", "demo", "1 MB log", "200 MB log",
-                    "1 GB LF-only", "most - demo");
+        std::printf("  %-16s %10s %10s %10s %10s %10s %12s\n", "", "demo", "200 MB", "2 GB",
+                    "1 GB LF", "1 GB field", "most - demo");
         for (const auto& [name, keys] :
              {std::pair<const char*, std::string>{"item 2 (screen)", "2\r\r4\r"},
               {"item 3 (saving)", "3\r4\r"}}) {
-            long peaks[4];
-            int i = 0;
-            for (const fs::path& dir : {demo, small, large, lfOnly}) {
-                peaks[i++] = peakKilobytes(dir, keys, program);
-            }
-            std::printf("  %-18s %7ld kB %7ld kB %7ld kB %9ld kB %9ld kB\n", name, peaks[0],
-                        peaks[1], peaks[2], peaks[3], *std::max_element(peaks, peaks + 4) - peaks[0]);
+            long peaks[logs];
+            for (int i = 0; i < logs; ++i) peaks[i] = peakKilobytes(dirs[i], keys, program);
+            std::printf("  %-16s %7ld kB %7ld kB %7ld kB %7ld kB %7ld kB %9ld kB\n", name, peaks[0],
+                        peaks[1], peaks[2], peaks[3], peaks[4],
+                        *std::max_element(peaks, peaks + logs) - peaks[0]);
         }
     }
-    std::printf("  (logs of %.2f, %.1f, %.1f and %.1f MB; aim: within 1 MB of the demo's)\n",
-                megabytes(demo), megabytes(small), megabytes(large), megabytes(lfOnly));
+    std::printf(
+        "  (the demo log of %.2f MB, a %.1f MB dense one, a %.1f MB realistic one, %.1f MB LF-only\n"
+        "  one and one field of %.1f MB; aim: within 1 MB (1024 kB) of the demo's)\n",
+        megabytes(demo), megabytes(dense), megabytes(realistic), megabytes(lfOnly),
+        megabytes(oneField));
 
     fs::remove_all(base);
     return 0;
