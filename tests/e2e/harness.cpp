@@ -314,6 +314,20 @@ void TerminalDeleter::operator()(Terminal* terminal) const {
     delete terminal;
 }
 
+int windowRows() {
+    static const int rows = [] {
+        const char* text = std::getenv("TOSSTIME_E2E_ROWS");
+        if (text == nullptr || *text == '\0') return 25;
+        const std::string_view given(text);
+        if (given != "24" && given != "25") {
+            std::fprintf(stderr, "TOSSTIME_E2E_ROWS is neither 24 nor 25: '%s'\n", text);
+            std::exit(2);
+        }
+        return given == "24" ? 24 : 25;
+    }();
+    return rows;
+}
+
 double timeoutScale() {
     static const double scale = [] {
         const char* text = std::getenv("TOSSTIME_TEST_TIMEOUT_SCALE");

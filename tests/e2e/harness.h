@@ -42,13 +42,18 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // Log or file lines joined with CR LF, each line ended by one.
 std::string crlf(const std::vector<std::string>& lines);
 
+// The rows of the window a test starts the program in unless it asks for a
+// size: 25, or what TOSSTIME_E2E_ROWS says (24 or 25), so that the whole
+// suite also runs in the 80x24 window most terminals open with.
+int windowRows();
+
 // How to start the program. The environment is clean: only TERM (left out
 // when empty), LANG and LC_ALL (both `locale`), HOME, PATH and `extraEnv`.
 struct Options {
     std::string workDir;  // the program's current directory
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";
-    int rows = 25;
+    int rows = windowRows();
     int columns = 80;
     std::string program = TOSSTIME_BINARY;  // path of the executable
     std::vector<std::string> args;          // argv[1...]

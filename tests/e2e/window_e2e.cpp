@@ -221,7 +221,9 @@ std::string keyLabels() {
 TEST(Window, ResizedInAnEntryWithTheKeyLabelsShown) {
     for (const Window& w : windows) {
         const std::string trace = "entry, resized to " + nameOf(w);
-        Session s = startSession();
+        Options full;  // the labels must be seen before the window shrinks
+        full.rows = 25;
+        Session s = startSession(makeDemoCopy(), full);
         ASSERT_TRUE(s.terminal) << trace;
         Terminal& t = *s.terminal;
         ASSERT_TRUE(menuShown(t)) << trace << "\n" << screenText(t);
