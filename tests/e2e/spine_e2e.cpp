@@ -81,7 +81,9 @@ TEST(Spine, BannerThenMenuInTheirColours) {
 
     ASSERT_TRUE(menuReady(t)) << screenText(t);
     expectMenu(t, configuredDirectory(s.dir.path));
-    // The entry's cursor is an underline; Ins makes it a block.
+    // The entry's cursor is an underline (its shape may come in a write of
+    // its own after the cursor is shown); Ins makes it a block.
+    EXPECT_TRUE(waitUntil(t, [](Terminal& u) { return cursor(u).shape == 2; }));
     EXPECT_EQ(cursor(t).shape, 2);
     send(t, "\x1b[2~");
     EXPECT_TRUE(waitUntil(t, [](Terminal& u) { return cursor(u).shape == 1; }));
