@@ -98,7 +98,9 @@ Cell builtCells[screenRows][screenColumns];
 bool cellsStale = true;
 
 int slotOf(int row) {
-    return row > scrollBottom ? scrollBottom : (screen.top + row - 1) % scrollBottom;
+    if (row > scrollBottom) return scrollBottom;
+    const int slot = screen.top + row - 1;
+    return slot < scrollBottom ? slot : slot - scrollBottom;
 }
 
 void buildCells() {
@@ -125,8 +127,11 @@ void touchCells() {
     touch();
 }
 
+// The current colours as a cell's colour byte, kept by setColor.
+unsigned char colourNow = colourOf(Cell{}.fg, Cell{}.bg, Cell{}.blink);
+
 unsigned char currentColour() {
-    return colourOf(console.foreground & 15, console.background, console.foreground >= 16);
+    return colourNow;
 }
 
 // Blanks in the current colours over `count` cells of a row's slot.
@@ -154,7 +159,7 @@ void moveCursor(int row, int column) {
 // slot of row 1 comes round as the new row 24.
 void scrollUp() {
     const int slot = screen.top;
-    screen.top = (screen.top + 1) % scrollBottom;
+    screen.top = screen.top + 1 < scrollBottom ? screen.top + 1 : 0;
     fillBlank(slot, 1, screenColumns);
     touchCells();
 }
@@ -731,6 +736,7 @@ void setColor(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 7) return;
     console.foreground = foreground;
     console.background = background;
+    colourNow = colourOf(foreground & 15, background, foreground >= 16);
 }
 
 void locate(int row, int column) {
@@ -872,6 +878,7 @@ void resetConsole() {
     console = Console{};
     screen = startScreen();
     cellsStale = true;
+    colourNow = colourOf(console.foreground & 15, console.background, console.foreground >= 16);
     console.generation = generation + 1;
     breakSignal = 0;
     endSignal = 0;
