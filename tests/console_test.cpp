@@ -159,8 +159,8 @@ TEST_F(ConsoleOutput, LineEndOnRowTwentyFourScrollsAndKeepsRowTwentyFive) {
 }
 
 TEST_F(ConsoleOutput, LongRunsOfScrollingKeepEveryRowInOrder) {
-    // Far more line ends than the screen's storage has rows, so the window
-    // on it goes back to the start several times.
+    // Far more line ends than the scrolling area has rows, so the ring of
+    // rows it is kept in goes round many times.
     fillRow(25, 'Y');
     for (int line = 1; line <= 1000; ++line) printLine("line " + std::to_string(line));
     for (int row = 1; row <= 23; ++row) {
