@@ -1,6 +1,6 @@
 // The window the full screen needs, and the notice that a smaller window
 // shows instead: broken between words to fit however narrow the window is.
-#include "console/window_size.h"
+#include "terminal/window_size.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "base/ends.h"
-#include "console/backends.h"
+#include "console/sleep.h"
 
 namespace tt {
 

@@ -14,7 +14,7 @@
 #include "analysis/report.h"
 #include "analysis/scanner.h"
 #include "base/ends.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 #include "control/program.h"
 #include "control/trap.h"
 #include "files/channels.h"

@@ -9,7 +9,7 @@
 
 #include "base/failure.h"
 #include "console/console.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 #include "control/figures_run.h"
 #include "control/menu.h"
 #include "control/program.h"

@@ -2,7 +2,7 @@
 // text and the key a typed character stands for.
 #include <algorithm>
 
-#include "console/backends.h"
+#include "terminal/backends.h"
 #include "console/glyphs.h"
 
 namespace tt {

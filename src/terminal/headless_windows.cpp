@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "console/backends.h"
+#include "terminal/backends.h"
 
 namespace tt {
 

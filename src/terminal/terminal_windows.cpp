@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/backends.h"
-#include "console/fullscreen_windows.h"
-#include "console/terminal.h"
+#include "terminal/backends.h"
+#include "terminal/fullscreen_windows.h"
+#include "terminal/terminal.h"
 
 namespace tt {
 

@@ -17,9 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/backends.h"
-#include "console/fullscreen_posix.h"
-#include "console/terminal.h"
+#include "terminal/backends.h"
+#include "terminal/fullscreen_posix.h"
+#include "terminal/terminal.h"
 
 namespace tt {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/sleep.h"
 
 namespace tt {
 
@@ -44,13 +45,6 @@ bool keyWaitOver(const KeyWait& wait);
 // The first of the keys held back while the window was too small or, once
 // the terminal is gone, Terminate. False when there is neither.
 bool takeWaitingKey(std::deque<KeyPress>& pending, bool hungUp, KeyPress& key);
-
-// --- the platform's (terminal_posix.cpp) --------------------------------------
-
-// The one sleep, of the console model and of every backend: waits about
-// this long, and only the break or an end signal cuts it short (the caller
-// then looks at the signal flags).
-void sleepMicroseconds(int microseconds);
 
 // --- the headless backend (headless.cpp) -------------------------------------
 

@@ -2,15 +2,15 @@
 // user's terminal with ncursesw, sending only the cells that changed, and
 // turns the terminal's keys into KeyPresses. At the end the last screen is
 // printed again on the normal screen so that it stays visible.
-#include "console/fullscreen_posix.h"
+#include "terminal/fullscreen_posix.h"
 
 // The program's headers come before ncurses and term.h, whose macros (bell,
 // lines, columns, OK, ...) would otherwise rewrite their declarations.
 // clang-format off
-#include "console/backends.h"
+#include "terminal/backends.h"
 #include "console/console.h"
 #include "console/glyphs.h"
-#include "console/window_size.h"
+#include "terminal/window_size.h"
 
 #include <ncurses.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/backends.h"
+#include "terminal/backends.h"
 
 namespace tt {
 

@@ -7,7 +7,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include "console/fullscreen_windows.h"
+#include "terminal/fullscreen_windows.h"
 
 #include <windows.h>
 
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "console/backends.h"
+#include "terminal/backends.h"
 #include "console/glyphs.h"
-#include "console/window_size.h"
+#include "terminal/window_size.h"
 
 namespace tt {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/backends.h"
+#include "terminal/backends.h"
 
 namespace tt {
 
