@@ -14,11 +14,11 @@
 #include "analysis/report.h"
 #include "analysis/scanner.h"
 #include "base/ends.h"
-#include "terminal/terminal.h"
 #include "control/program.h"
 #include "control/trap.h"
 #include "files/channels.h"
 #include "files/config.h"
+#include "terminal/terminal.h"
 
 namespace tt {
 

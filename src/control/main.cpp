@@ -9,11 +9,11 @@
 
 #include "base/failure.h"
 #include "console/console.h"
-#include "terminal/terminal.h"
 #include "control/figures_run.h"
 #include "control/menu.h"
 #include "control/program.h"
 #include "files/channels.h"
+#include "terminal/terminal.h"
 #include "version.h"
 
 namespace {

@@ -7,9 +7,9 @@
 // The program's headers come before ncurses and term.h, whose macros (bell,
 // lines, columns, OK, ...) would otherwise rewrite their declarations.
 // clang-format off
-#include "terminal/backends.h"
 #include "console/console.h"
 #include "console/glyphs.h"
+#include "terminal/backends.h"
 #include "terminal/window_size.h"
 
 #include <ncurses.h>

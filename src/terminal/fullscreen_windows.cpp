@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/backends.h"
 #include "console/glyphs.h"
+#include "terminal/backends.h"
 #include "terminal/window_size.h"
 
 namespace tt {

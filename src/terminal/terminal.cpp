@@ -2,8 +2,8 @@
 // text and the key a typed character stands for.
 #include <algorithm>
 
-#include "terminal/backends.h"
 #include "console/glyphs.h"
+#include "terminal/backends.h"
 
 namespace tt {
 
