@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/glyphs.h"
 #include "terminal/backends.h"
+#include "terminal/fullscreen.h"
 #include "terminal/window_size.h"
 
 #include <ncurses.h>
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -41,8 +41,6 @@ enum class Colours {
     Sixteen,  // 16 foreground colours of their own
 };
 
-enum class CursorShape { Hidden, Underline, Block };
-
 // PC colour order (blue before red) to the terminal's ANSI order.
 constexpr short ansiOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -59,32 +57,18 @@ constexpr int ownCtrlRight = ownKeyBase + 2;
 constexpr int ownCtrlEnd = ownKeyBase + 3;
 constexpr int ownCtrlHome = ownKeyBase + 4;
 
-constexpr int waitSliceMs = 100;  // longest blocking read before the signal flags are looked at
-
 struct FullScreenState {
     bool utf8 = false;  // glyphs go out as Unicode; otherwise the ASCII stand-ins
     SCREEN* screen = nullptr;
     Colours colours = Colours::None;
     const char* setCursorStyle = nullptr;    // Ss, or null
     const char* resetCursorStyle = nullptr;  // Se, or null
-    CursorShape cursorShown = CursorShape::Hidden;
-    bool shapeChanged = false;              // Ss was sent: the terminal's own shape must come back
-    Cell drawn[screenRows][screenColumns];  // what the ncurses screen holds
-    unsigned long drawnGeneration = 0;
-    bool redrawAll = true;  // the first present and the one after a resize draw every cell
-    bool hungUp = false;    // the terminal went away: every read reports Terminate
-    // The operator broke off while the window was too small to show the
-    // screen: nothing more is waited for, neither a larger window nor a key.
-    bool brokenInNotice = false;
+    bool shapeChanged = false;               // Ss was sent: the terminal's own shape must come back
     int ctrlLeft = -1, ctrlRight = -1, ctrlEnd = -1;  // dynamic key codes
-    std::deque<KeyPress> pending;                     // keys read while waiting for a larger window
+    FullScreenCore core;  // the cells drawn into the ncurses screen, the keys held back
 };
 
 FullScreenState terminal;
-
-bool sameCell(const Cell& a, const Cell& b) {
-    return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink;
-}
 
 // --- full-screen mode: colours and cells ------------------------------------
 
@@ -188,8 +172,7 @@ void sendCapability(const char* capability) {
 }
 
 void setCursorShape(CursorShape shape) {
-    if (shape == terminal.cursorShown) return;
-    terminal.cursorShown = shape;
+    if (!cursorShapeChanges(terminal.core, shape)) return;
     if (shape == CursorShape::Hidden) {
         curs_set(0);
         return;
@@ -358,7 +341,7 @@ Input readInput(KeyPress& key, int sliceMilliseconds) {
     const int kind = wget_wch(stdscr, &typed);
     if (kind == ERR) {
         if (breakSignal == 0 && endSignal == 0 && terminalGone()) {
-            terminal.hungUp = true;
+            terminal.core.hungUp = true;
             key = KeyPress{Key::Terminate, 0};
             return Input::Key;
         }
@@ -380,7 +363,7 @@ bool readOneKey(KeyPress& key, int sliceMilliseconds) {
         case Input::Nothing:
             return false;
         case Input::Resized:
-            terminal.redrawAll = true;
+            terminal.core.redrawAll = true;
             presentFullScreen();
             return false;
     }
@@ -390,14 +373,8 @@ bool readOneKey(KeyPress& key, int sliceMilliseconds) {
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
     const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
-        if (takeWaitingKey(terminal.pending, terminal.hungUp, key)) return true;
-        // After a break in the notice no key is awaited: a wait would hold
-        // the program behind a screen the operator cannot see.
-        if (terminal.brokenInNotice) {
-            key = KeyPress{Key::EndOfInput, 0};
-            return true;
-        }
-        if (readOneKey(key, nextSlice(wait, waitSliceMs))) return true;
+        if (keyWithoutReading(terminal.core, key)) return true;
+        if (readOneKey(key, nextSlice(wait, fullScreenSliceMs))) return true;
         if (keyWaitOver(wait)) return false;
     }
 }
@@ -411,56 +388,29 @@ void bellFullScreen() {
 void showSmallNotice() {
     erase();
     curs_set(0);
-    terminal.cursorShown = CursorShape::Hidden;
-    const std::vector<std::string> notice = smallWindowNotice(COLS);
-    for (int row = 0; row < static_cast<int>(notice.size()) && row < LINES; ++row) {
-        mvaddstr(row, 0, notice[static_cast<std::size_t>(row)].c_str());
+    terminal.core.cursorShown = CursorShape::Hidden;
+    const std::vector<std::string> notice = noticeLines(LINES, COLS);
+    for (std::size_t row = 0; row < notice.size(); ++row) {
+        mvaddstr(static_cast<int>(row), 0, notice[row].c_str());
     }
     refresh();
 }
 
-// Until the window is large enough again nothing of the program is shown,
-// and the program waits; keys typed meanwhile are kept for later. Ctrl-C
-// and the signals are not held: Ctrl-C is the operator break at once, with
-// the keys typed before it thrown away as a break does, and the end signals
-// end the wait for the caller to act on them.
-void waitForLargeWindow() {
-    showSmallNotice();
-    while (!largeEnough() && !terminal.hungUp && breakSignal == 0 && endSignal == 0) {
-        KeyPress key;
-        const Input input = readInput(key, waitSliceMs);
-        if (input == Input::Resized && !largeEnough()) showSmallNotice();
-        // A terminal gone is reported by every read that follows.
-        if (input != Input::Key || terminal.hungUp) continue;
-        if (key.key == Key::Break) {
-            terminal.pending.clear();
-            terminal.pending.push_back(key);
-            break;
-        }
-        terminal.pending.push_back(key);
-    }
-    const bool broken = breakSignal != 0 ||
-                        (!terminal.pending.empty() && terminal.pending.back().key == Key::Break);
-    if (!largeEnough() && broken) {
-        // The break ends the program from here, as it would on the full
-        // screen, but without the key wait of "Hit any key to return to
-        // system": its text could not be seen, and the notice has promised
-        // that Ctrl-C ends the program.
-        if (breakSignal != 0) terminal.pending.clear();
-        terminal.brokenInNotice = true;
-        backend.interactive = false;
-    }
-    terminal.redrawAll = true;
+// One read within the notice: a key is held back for later; a terminal gone
+// is reported by every read that follows.
+bool readInNotice(int sliceMilliseconds) {
+    KeyPress key;
+    const Input input = readInput(key, sliceMilliseconds);
+    if (input == Input::Key && !terminal.core.hungUp) terminal.core.pending.push_back(key);
+    return input == Input::Resized;
 }
+
+constexpr NoticeCalls noticeCalls{largeEnough, showSmallNotice, readInNotice};
 
 void presentFullScreen() {
     if (terminal.screen == nullptr) return;
-    if (!terminal.redrawAll && console.generation == terminal.drawnGeneration) return;
-    if (!largeEnough()) {
-        if (!terminal.brokenInNotice) waitForLargeWindow();
-        if (!largeEnough()) return;
-    }
-    if (terminal.redrawAll) {
+    if (!drawingDue(terminal.core, noticeCalls, false)) return;
+    if (terminal.core.redrawAll) {
         erase();
         clearok(curscr, TRUE);
     }
@@ -470,24 +420,18 @@ void presentFullScreen() {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
             const Cell& cell = console.cells[row][column];
-            if (terminal.redrawAll || !sameCell(cell, terminal.drawn[row][column])) {
+            if (terminal.core.redrawAll || !sameCell(cell, terminal.core.drawn[row][column])) {
                 drawCell(row, column, cell);
-                terminal.drawn[row][column] = cell;
+                terminal.core.drawn[row][column] = cell;
             }
         }
     }
-    terminal.redrawAll = false;
-    terminal.drawnGeneration = console.generation;
-    // A cursor on a row the window does not show is not shown either; no
-    // screen puts it there (no line end leads onto row 25).
-    const bool cursorShown = console.cursorVisible && console.row <= rows;
-    const int column = std::min(console.column, screenColumns);
-    move(std::min(console.row, rows) - 1, column - 1);
+    markDrawn(terminal.core);
+    const CursorPlace cursor = cursorPlace(rows);
+    move(cursor.row - 1, cursor.column - 1);
     refresh();
     // The cursor's shape goes out after the screen, which refresh has sent.
-    setCursorShape(!cursorShown           ? CursorShape::Hidden
-                   : console.insertCursor ? CursorShape::Block
-                                          : CursorShape::Underline);
+    setCursorShape(cursor.shape);
 }
 
 // The model's rows again on the normal screen after endwin, so the last
@@ -586,8 +530,8 @@ bool openFullScreen(bool utf8) {
     terminal.setCursorStyle = validString(setStyle) ? setStyle : nullptr;
     terminal.resetCursorStyle = validString(resetStyle) ? resetStyle : nullptr;
     curs_set(0);
-    terminal.cursorShown = CursorShape::Hidden;
-    terminal.redrawAll = true;
+    terminal.core.cursorShown = CursorShape::Hidden;
+    terminal.core.redrawAll = true;
     backend =
         Backend{presentFullScreen, readKeyFullScreen, bellFullScreen, sleepMicroseconds, true};
     return true;
@@ -599,9 +543,9 @@ void closeFullScreen() {
     reprintLastScreen();
     delscreen(terminal.screen);
     terminal.screen = nullptr;
-    terminal.pending.clear();
-    terminal.hungUp = false;
-    terminal.brokenInNotice = false;
+    terminal.core.pending.clear();
+    terminal.core.hungUp = false;
+    terminal.core.brokenInNotice = false;
 }
 
 }  // namespace tt

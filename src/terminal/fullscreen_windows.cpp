@@ -13,26 +13,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "console/glyphs.h"
 #include "terminal/backends.h"
+#include "terminal/fullscreen.h"
 #include "terminal/window_size.h"
 
 namespace tt {
 
 namespace {
 
-enum class CursorShape { Hidden, Underline, Block };
-
 // Cursor sizes in per cent of the cell: the usual underline, and the full
 // block of insert mode.
 constexpr DWORD underlineSize = 25;
 constexpr DWORD blockSize = 100;
 
-constexpr int waitSliceMs = 100;  // longest wait before the flags are looked at
 // Blinking cells show their glyph for one half period and hide it for the
 // next, about as fast as a PC's text mode blinks.
 constexpr int blinkHalfPeriodMs = 267;
@@ -53,25 +50,13 @@ struct ConsoleState {
     COORD origin{0, 0};  // the window's top left cell in the buffer
     int windowRows = 0;
     int windowColumns = 0;
-    // what the console shows
-    Cell drawn[screenRows][screenColumns];
-    unsigned long drawnGeneration = 0;
-    bool redrawAll = true;
+    // what the console shows, and the keys held back
+    FullScreenCore core;
     bool blinkVisible = true;  // the phase the blinking cells were drawn in
     bool anyBlinking = false;  // some drawn cell blinks
-    CursorShape cursorShown = CursorShape::Hidden;
-    bool hungUp = false;           // the console is gone: every read reports Terminate
-    std::deque<KeyPress> pending;  // keys read while waiting for a larger window
-    // The operator broke off while the window was too small to show the
-    // screen: nothing more is waited for, neither a larger window nor a key.
-    bool brokenInNotice = false;
 };
 
 ConsoleState state;
-
-bool sameCell(const Cell& a, const Cell& b) {
-    return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink;
-}
 
 // The blink phase of this moment: true while blinking glyphs are shown.
 bool blinkPhase() {
@@ -97,7 +82,7 @@ bool readWindow() {
         state.windowRows = rows;
         state.windowColumns = columns;
         state.origin = COORD{info.srWindow.Left, info.srWindow.Top};
-        state.redrawAll = true;
+        state.core.redrawAll = true;
     }
     return true;
 }
@@ -235,7 +220,7 @@ Input readInput(int milliseconds) {
         INPUT_RECORD records[32];
         DWORD count = 0;
         if (ReadConsoleInputW(state.input, records, 32, &count) == 0) {
-            state.hungUp = true;
+            state.core.hungUp = true;
             return Input::Key;
         }
         for (DWORD i = 0; i < count; ++i) {
@@ -246,18 +231,18 @@ Input readInput(int milliseconds) {
                 // A character typed as Alt and its number on the keypad comes
                 // with the release of Alt.
                 if (event.wVirtualKeyCode != VK_MENU || event.uChar.UnicodeChar == 0) continue;
-                state.pending.push_back(keyOfTypedCharacter(event.uChar.UnicodeChar, true));
+                state.core.pending.push_back(keyOfTypedCharacter(event.uChar.UnicodeChar, true));
                 input = Input::Key;
                 continue;
             }
             KeyPress key;
             if (!keyOfEvent(event, key)) continue;
             const int repeats = std::clamp<int>(event.wRepeatCount, 1, maxRepeats);
-            for (int r = 0; r < repeats; ++r) state.pending.push_back(key);
+            for (int r = 0; r < repeats; ++r) state.core.pending.push_back(key);
             input = Input::Key;
         }
     } else if (woken == WAIT_FAILED) {
-        state.hungUp = true;
+        state.core.hungUp = true;
         return Input::Key;
     }
     // The window's size is read every time: not every console reports a
@@ -266,7 +251,7 @@ Input readInput(int milliseconds) {
     const int rowsBefore = state.windowRows;
     const int columnsBefore = state.windowColumns;
     if (!readWindow()) {
-        state.hungUp = true;
+        state.core.hungUp = true;
         return Input::Key;
     }
     if (input == Input::Nothing &&
@@ -308,8 +293,7 @@ void clearWindow() {
 }
 
 void setCursorShape(CursorShape shape) {
-    if (shape == state.cursorShown) return;
-    state.cursorShown = shape;
+    if (!cursorShapeChanges(state.core, shape)) return;
     CONSOLE_CURSOR_INFO info{shape == CursorShape::Block ? blockSize : underlineSize,
                              shape != CursorShape::Hidden};
     SetConsoleCursorInfo(state.output, &info);
@@ -318,52 +302,32 @@ void setCursorShape(CursorShape shape) {
 void showSmallNotice() {
     clearWindow();
     setCursorShape(CursorShape::Hidden);
-    const std::vector<std::string> notice = smallWindowNotice(state.windowColumns);
-    for (int row = 0; row < static_cast<int>(notice.size()) && row < state.windowRows; ++row) {
-        const std::string& line = notice[static_cast<std::size_t>(row)];
+    const std::vector<std::string> notice = noticeLines(state.windowRows, state.windowColumns);
+    for (std::size_t row = 0; row < notice.size(); ++row) {
+        const std::string& line = notice[row];
         std::vector<CHAR_INFO> cells(line.size());
         for (std::size_t i = 0; i < line.size(); ++i) {
             cells[i].Char.UnicodeChar = static_cast<wchar_t>(line[i]);
             cells[i].Attributes = state.attributes;
         }
-        if (!cells.empty()) writeRow(row, cells.data(), static_cast<int>(cells.size()));
+        if (!cells.empty()) {
+            writeRow(static_cast<int>(row), cells.data(), static_cast<int>(cells.size()));
+        }
     }
 }
 
-bool breakPending() {
-    return !state.pending.empty() && state.pending.back().key == Key::Break;
+// One wait within the notice: the keys go to those held back for later.
+// Ctrl-C comes as a key, Ctrl-Break through the control handler or as a key.
+bool readInNotice(int milliseconds) {
+    return readInput(milliseconds) == Input::Resized;
 }
 
-// Until the window is large enough again nothing of the program is shown,
-// and the program waits; keys typed meanwhile are kept for later. Ctrl-C
-// and Ctrl-Break (through the control handler, or Ctrl-Break as a key) and
-// the end events are not held: a break is the operator break at once, with
-// the keys typed before it thrown away as a break does, and an end event
-// ends the wait for the caller to act on it.
-void waitForLargeWindow() {
-    showSmallNotice();
-    while (!largeEnough() && !state.hungUp && breakSignal == 0 && endSignal == 0 &&
-           !breakPending()) {
-        if (readInput(waitSliceMs) == Input::Resized && !largeEnough()) showSmallNotice();
-    }
-    if (!largeEnough() && (breakSignal != 0 || breakPending())) {
-        // The break ends the program from here, as it would on the full
-        // screen, but without the key wait of "Hit any key to return to
-        // system": its text could not be seen, and the notice has promised
-        // that Ctrl-C ends the program.
-        const bool asKey = breakSignal == 0;
-        state.pending.clear();
-        if (asKey) state.pending.push_back(KeyPress{Key::Break, 0});
-        state.brokenInNotice = true;
-        backend.interactive = false;
-    }
-    state.redrawAll = true;
-}
+constexpr NoticeCalls noticeCalls{largeEnough, showSmallNotice, readInNotice};
 
 // Brings the window up to date with the model: the rows that changed, the
 // rows with blinking cells when the blink phase changed, and the cursor.
 void drawScreen(bool phase) {
-    if (state.redrawAll) clearWindow();
+    if (state.core.redrawAll) clearWindow();
     bool anyBlinking = false;
     // Row 25 only where the window has it: below the window it would land
     // in the console's buffer, out of sight. Every change of the window's
@@ -371,11 +335,11 @@ void drawScreen(bool phase) {
     const int rows = shownRows(state.windowRows);
     for (int row = 0; row < rows; ++row) {
         const Cell* cells = console.cells[row];
-        bool changed = state.redrawAll;
+        bool changed = state.core.redrawAll;
         bool rowBlinks = false;
         for (int column = 0; column < screenColumns; ++column) {
             rowBlinks = rowBlinks || cells[column].blink;
-            changed = changed || !sameCell(cells[column], state.drawn[row][column]);
+            changed = changed || !sameCell(cells[column], state.core.drawn[row][column]);
         }
         anyBlinking = anyBlinking || rowBlinks;
         if (!changed && !(rowBlinks && phase != state.blinkVisible)) continue;
@@ -383,57 +347,41 @@ void drawScreen(bool phase) {
         for (int column = 0; column < screenColumns; ++column) {
             shown[column].Char.UnicodeChar = static_cast<wchar_t>(glyphOf(cells[column].ch));
             shown[column].Attributes = attributeOf(cells[column], phase);
-            state.drawn[row][column] = cells[column];
+            state.core.drawn[row][column] = cells[column];
         }
         writeRow(row, shown, screenColumns);
     }
     state.anyBlinking = anyBlinking;
     state.blinkVisible = phase;
-    state.redrawAll = false;
-    state.drawnGeneration = console.generation;
-    // A cursor on a row the window does not show is not shown either; no
-    // screen puts it there (no line end leads onto row 25).
-    const bool cursorShown = console.cursorVisible && console.row <= rows;
-    const int column = std::min(console.column, screenColumns);
-    SetConsoleCursorPosition(
-        state.output, COORD{static_cast<SHORT>(state.origin.X + column - 1),
-                            static_cast<SHORT>(state.origin.Y + std::min(console.row, rows) - 1)});
-    setCursorShape(!cursorShown           ? CursorShape::Hidden
-                   : console.insertCursor ? CursorShape::Block
-                                          : CursorShape::Underline);
+    markDrawn(state.core);
+    const CursorPlace cursor = cursorPlace(rows);
+    SetConsoleCursorPosition(state.output,
+                             COORD{static_cast<SHORT>(state.origin.X + cursor.column - 1),
+                                   static_cast<SHORT>(state.origin.Y + cursor.row - 1)});
+    setCursorShape(cursor.shape);
 }
 
 void presentFullScreen() {
     if (!state.open) return;
     if (!readWindow()) {
-        state.hungUp = true;
+        state.core.hungUp = true;
         return;
     }
     const bool phase = blinkPhase();
     const bool blinkDue = state.anyBlinking && phase != state.blinkVisible;
-    if (!state.redrawAll && console.generation == state.drawnGeneration && !blinkDue) return;
-    if (!largeEnough()) {
-        if (!state.brokenInNotice) waitForLargeWindow();
-        if (!largeEnough()) return;
-    }
+    if (!drawingDue(state.core, noticeCalls, blinkDue)) return;
     drawScreen(phase);
 }
 
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
     const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
-        if (takeWaitingKey(state.pending, state.hungUp, key)) return true;
-        // After a break in the notice no key is awaited: a wait would hold
-        // the program behind a screen the operator cannot see.
-        if (state.brokenInNotice) {
-            key = KeyPress{Key::EndOfInput, 0};
-            return true;
-        }
-        int slice = nextSlice(wait, waitSliceMs);
+        if (keyWithoutReading(state.core, key)) return true;
+        int slice = nextSlice(wait, fullScreenSliceMs);
         if (state.anyBlinking) slice = std::min(slice, msToNextBlink());
         const Input input = readInput(slice);
         if (input == Input::Resized || state.anyBlinking) presentFullScreen();
-        if (!state.pending.empty() || state.hungUp) continue;
+        if (!state.core.pending.empty() || state.core.hungUp) continue;
         if (keyWaitOver(wait)) return false;
     }
 }
@@ -474,9 +422,9 @@ void openFullScreen() {
     CONSOLE_CURSOR_INFO hidden{
         state.cursorInfo.dwSize != 0 ? state.cursorInfo.dwSize : underlineSize, FALSE};
     SetConsoleCursorInfo(state.output, &hidden);
-    state.cursorShown = CursorShape::Hidden;
+    state.core.cursorShown = CursorShape::Hidden;
     readWindow();
-    state.redrawAll = true;
+    state.core.redrawAll = true;
     state.open = true;
     backend =
         Backend{presentFullScreen, readKeyFullScreen, bellFullScreen, sleepMicroseconds, true};
@@ -495,7 +443,7 @@ void closeFullScreen() {
     SetConsoleMode(state.input, state.inputMode);
     SetConsoleMode(state.output, state.outputMode);
     state.open = false;
-    state.pending.clear();
+    state.core.pending.clear();
 }
 
 }  // namespace tt
