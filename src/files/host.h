@@ -1,13 +1,16 @@
 // The host file system: the one place where the program's files meet the
-// operating system. Every call returns what the host said as a HostStatus;
-// the channels turn that into the program's failures, so each platform adds
-// one file behind this interface (host_posix.cpp, host_windows.cpp) and
-// nothing else changes.
+// operating system. Every call that can fail returns what the host said as
+// a HostStatus, which the channels turn into the program's failures; the
+// questions (hostIsDevice, hostIsDirectory, hostListDirectory,
+// hostCurrentDrive) answer directly. Each platform adds one file behind
+// this interface (host_posix.cpp, host_windows.cpp) and nothing else
+// changes; what both share is in host.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tt {
@@ -86,7 +89,8 @@ HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::siz
 // Cuts the file to `length` bytes; a device without a length passes. The
 // write position is not moved.
 HostStatus hostTruncate(HostFile file, std::int64_t length);
-// The length of the file; 0 for a device without one.
+// The length of the file; 0 for a device without one. The file's position
+// stays where it is.
 HostStatus hostSize(HostFile file, std::int64_t& size);
 // Moves the write position; a device without one passes.
 HostStatus hostSeek(HostFile file, std::int64_t offset);
@@ -121,12 +125,22 @@ bool hostIsDirectory(const std::string& path);
 // cannot be listed.
 bool hostListDirectory(const std::string& path, std::vector<std::string>& names);
 
-// The current drive letter, upper case.
+// The current drive letter, upper case. A Windows current directory on a
+// network share (\\server\share\dir) has no letter: it is '\\', which
+// only hostDriveDirectory takes; a letter typed in a name still names its
+// drive.
 char hostCurrentDrive();
-// The root of drive `drive` (upper case) as a host path prefix ("" for the
-// single root of a POSIX host, "C:" on Windows) and the components of that
-// drive's current directory. NoDrive when the drive does not exist,
-// DeviceError when its current directory cannot be read.
+// The root of drive `drive` (upper case, or the '\\' of a share) as a host
+// path prefix ("" for the single root of a POSIX host, "C:" on Windows,
+// "\\server\share" for a share) and the components of that drive's current
+// directory. NoDrive when the drive does not exist, DeviceError when its
+// current directory cannot be read.
 HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::string>& parts);
+
+// --- for the platform files (host.cpp) --------------------------------------
+
+// Appends the components of `path` between its separators; empty ones (a
+// doubled or a last separator) add nothing.
+void appendPathParts(std::string_view path, char separator, std::vector<std::string>& parts);
 
 }  // namespace tt

@@ -14,8 +14,6 @@
 
 namespace tt {
 
-HostFaultHook hostFault = nullptr;
-
 namespace {
 
 // The one translation of errno. Opening and transfers read the same codes
@@ -83,13 +81,16 @@ HostStatus lockRefusal(int err) {
     }
 }
 
+// The directory a file's path lies in.
+std::string parentOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 // A missing file and a missing directory both come back as ENOENT; the
 // parent directory tells them apart.
 HostStatus missing(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string parent =
-        slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-    return hostIsDirectory(parent) ? HostStatus::NotFound : HostStatus::NoPath;
+    return hostIsDirectory(parentOf(path)) ? HostStatus::NotFound : HostStatus::NoPath;
 }
 
 }  // namespace
@@ -209,8 +210,11 @@ HostStatus hostTruncate(HostFile file, std::int64_t length) {
 HostStatus hostSize(HostFile file, std::int64_t& size) {
     size = 0;
     if (HostStatus fault = hostFaultOf(HostCall::Size); fault != HostStatus::Ok) return fault;
-    off_t length = ::lseek(descriptor(file), 0, SEEK_END);
-    size = length < 0 ? 0 : static_cast<std::int64_t>(length);
+    // Asked of the file, not found by moving to its end: its position stays
+    // where the reads or writes left it. A device or a pipe has no length.
+    struct stat info;
+    if (::fstat(descriptor(file), &info) != 0) return statusOf(errno);
+    if (S_ISREG(info.st_mode)) size = static_cast<std::int64_t>(info.st_size);
     return HostStatus::Ok;
 }
 
@@ -293,10 +297,7 @@ HostStatus hostReplace(const std::string& newPath, const std::string& target, Ho
     if (::rename(newPath.c_str(), target.c_str()) != 0) return statusOf(errno);
     // The rename itself reaches the disk with its directory; where the
     // directory cannot be synced the rename stands all the same.
-    std::size_t slash = target.rfind('/');
-    std::string directory =
-        slash == 0 || slash == std::string::npos ? std::string("/") : target.substr(0, slash);
-    int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -354,14 +355,7 @@ HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::st
         if (errno != ERANGE) return HostStatus::DeviceError;
         buffer.resize(buffer.size() * 2);
     }
-    std::string_view path(buffer.c_str());
-    std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > at) parts.emplace_back(path.substr(at, end - at));
-        at = end + 1;
-    }
+    appendPathParts(buffer.c_str(), '/', parts);
     return HostStatus::Ok;
 }
 

@@ -11,13 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/host.h"
 
 namespace tt {
-
-HostFaultHook hostFault = nullptr;
 
 namespace {
 
@@ -451,13 +450,7 @@ HostStatus splitDirectory(const std::wstring& full, std::size_t rootLength, std:
         }
     }
     root = narrow.substr(0, rootLength);
-    std::size_t at = rootLength;
-    while (at < narrow.size()) {
-        std::size_t end = narrow.find('\\', at);
-        if (end == std::string::npos) end = narrow.size();
-        if (end > at) parts.push_back(narrow.substr(at, end - at));
-        at = end + 1;
-    }
+    appendPathParts(std::string_view(narrow).substr(rootLength), '\\', parts);
     return HostStatus::Ok;
 }
 
