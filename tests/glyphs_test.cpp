@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -41,6 +42,28 @@ TEST(Glyphs, EveryByteHasAPrintableGlyph) {
         if (byte != 0 && byte != 255) seen.insert(glyph);
     }
     EXPECT_EQ(seen.size(), 254u);
+}
+
+// The UTF-8 a glyph goes out as, at each of its lengths and their edges.
+TEST(Glyphs, GlyphsGoOutAsUtf8) {
+    const struct {
+        char32_t glyph;
+        const char* utf8;
+    } cases[] = {
+        {U'A', "A"},
+        {U'\u007F', "\x7F"},
+        {U'\u0080', "\xC2\x80"},
+        {U'é', "\xC3\xA9"},
+        {U'\u07FF', "\xDF\xBF"},
+        {U'\u0800', "\xE0\xA0\x80"},
+        {U'☺', "\xE2\x98\xBA"},
+        {U'\uFFFD', "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        tt::appendUtf8Glyph(out, c.glyph);
+        EXPECT_EQ(out, std::string("x") + c.utf8) << "U+" << std::hex << unsigned(c.glyph);
+    }
 }
 
 }  // namespace

@@ -33,25 +33,12 @@ struct Table {
     std::array<std::pair<char32_t, unsigned char>, 128> byCharacter;
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 const Table& table() {
     static const Table built = [] {
         Table t;
         for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
             const char32_t c = glyphOf(static_cast<unsigned char>(byte));
-            appendUtf8(t.utf8[byte - 0x80], c);
+            appendUtf8Glyph(t.utf8[byte - 0x80], c);
             t.byCharacter[byte - 0x80] = {c, static_cast<unsigned char>(byte)};
         }
         std::sort(t.byCharacter.begin(), t.byCharacter.end());

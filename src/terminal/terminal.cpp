@@ -9,19 +9,6 @@ namespace tt {
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The code page 437 byte whose glyph is this character, if there is one.
 bool byteOfTypedCharacter(char32_t typed, unsigned char& byte) {
     for (int candidate = 128; candidate < 256; ++candidate) {
@@ -37,7 +24,7 @@ bool byteOfTypedCharacter(char32_t typed, unsigned char& byte) {
 
 void appendGlyph(std::string& out, unsigned char byte, bool utf8) {
     if (utf8) {
-        appendUtf8(out, glyphOf(byte));
+        appendUtf8Glyph(out, glyphOf(byte));
     } else {
         out += asciiGlyphOf(byte);
     }
