@@ -465,7 +465,9 @@ struct Random {
     char byte() { return static_cast<char>(below(256)); }
 };
 
-// Bytes that may stand in a file: the special ones of the field rules often.
+// One byte of a file the driver makes: any byte, and two times in five one
+// that the program reads specially (the fields' separators, quote, blanks
+// and end mark, a NUL, the drive and directory marks of a configured path).
 char fileByte(Random& r) {
     static const char special[] = {'\r', '\n', ',', '"', ' ', '\0', '\x1A', ':', '\\', '\t'};
     return r.percent(40) ? r.pick(special) : r.byte();

@@ -1,8 +1,9 @@
 // What the terminal backends share, behind the seam of terminal.h. The
-// platform's terminal file (terminal_posix.cpp, or another platform's) picks a
+// platform's terminal file (terminal_posix.cpp, terminal_windows.cpp) picks a
 // backend in openTerminal; the headless backend and the pieces here are the
 // same on every platform, and only its byte source and the sleep belong to
-// the platform.
+// the platform. The sleep is declared with the console model
+// (console/sleep.h), whose default backend sleeps with it too.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,11 @@
 // The seam between the console model and the user's terminal. Each platform
-// has one file that defines these (terminal_posix.cpp here): it picks a
-// full-screen backend when standard input and output are a terminal it can
-// drive, and the headless backend (headless.cpp) otherwise.
+// has one file that defines these (terminal_posix.cpp, terminal_windows.cpp):
+// it picks a full-screen backend when standard input and output are a
+// terminal it can drive, and the headless backend (headless.cpp) otherwise.
+//
+// Layer terminal: the backends that fill the console model's `Backend`, one
+// full-screen backend per platform around a shared core (fullscreen.h) and
+// the headless one. It uses base and console; control opens and closes it.
 #pragma once
 
 namespace tt {
