@@ -80,6 +80,15 @@ bool utf8Wanted() {
     return true;
 }
 
+// From here on the console's control events set the flags and wake the
+// waits; the end of the program is awaited again.
+void catchControlEvents() {
+    if (wakeEvent == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (closedEvent == nullptr) closedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(closedEvent);
+    SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
 }  // namespace
 
 void* controlEvent() {
@@ -94,10 +103,7 @@ void sleepMicroseconds(int microseconds) {
 
 void openTerminal() {
     if (mode != Mode::Closed) return;
-    if (wakeEvent == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (closedEvent == nullptr) closedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ResetEvent(closedEvent);
-    SetConsoleCtrlHandler(onControlEvent, TRUE);
+    catchControlEvents();
     if (canGoFullScreen()) {
         openFullScreen();
         mode = Mode::FullScreen;
@@ -122,10 +128,7 @@ void ignoreBrokenPipe() {}
 
 void openSilentTerminal() {
     if (mode != Mode::Closed) return;
-    if (wakeEvent == nullptr) wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (closedEvent == nullptr) closedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ResetEvent(closedEvent);
-    SetConsoleCtrlHandler(onControlEvent, TRUE);
+    catchControlEvents();
     mode = Mode::Headless;
     openSilent();
 }
