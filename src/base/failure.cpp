@@ -9,6 +9,8 @@ void raise(FailureCode code) {
 
 const char* failureMessage(int number) {
     switch (static_cast<FailureCode>(number)) {
+        case FailureCode::IllegalFunctionCall:
+            return "Illegal function call";
         case FailureCode::Overflow:
             return "Overflow";
         case FailureCode::OutOfMemory:
@@ -17,6 +19,8 @@ const char* failureMessage(int number) {
             return "Division by zero";
         case FailureCode::TypeMismatch:
             return "Type mismatch";
+        case FailureCode::OutOfStringSpace:
+            return "Out of string space";
         case FailureCode::BadFileNameOrNumber:
             return "Bad file name or number";
         case FailureCode::FileNotFound:

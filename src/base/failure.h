@@ -9,10 +9,12 @@
 namespace tt {
 
 enum class FailureCode : int {
+    IllegalFunctionCall = 5,
     Overflow = 6,
     OutOfMemory = 7,
     DivisionByZero = 11,
     TypeMismatch = 13,
+    OutOfStringSpace = 14,
     BadFileNameOrNumber = 52,
     FileNotFound = 53,
     BadFileMode = 54,
