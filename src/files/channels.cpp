@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -489,16 +490,27 @@ constexpr auto quotedStops = stopBytes<3>({'"', '\0', eofByte});
 // bytes are compared at a time where the processor allows it: this is the
 // inner loop of every log scan. The bytes after the last whole block, and
 // every byte in a build without the block comparisons, go one at a time.
+#if TOSSTIME_BYTE_BLOCKS
+// The lanes of the sixteen bytes that hold one of the stops, as a bit mask.
+// The stops are spelled out one comparison each, so that every one of them
+// is a constant held in a register across the loop.
+template <const auto& stops, std::size_t... I>
+inline int stopMask(__m128i bytes, std::index_sequence<I...>) {
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(
+          hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(stops.list[I]))))),
+     ...);
+    return _mm_movemask_epi8(hits);
+}
+#endif
+
 template <const auto& stops>
 inline const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
 #if TOSSTIME_BYTE_BLOCKS
     while (end - from >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        __m128i hits = _mm_setzero_si128();
-        for (unsigned char stop : stops.list) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(stop))));
-        }
-        const int mask = _mm_movemask_epi8(hits);
+        const int mask =
+            stopMask<stops>(bytes, std::make_index_sequence<std::size(stops.list)>{});
         if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
         from += 16;
     }
@@ -698,8 +710,44 @@ void quotedField(FileChannel& ch, FieldText& text) {
     }
 }
 
+// The bytes a field can begin with and be read at once: no blank or tab to
+// pass over, no opening quote, not a byte that ends or is dropped from it.
+constexpr auto plainStarts = [] {
+    std::array<bool, 256> starts{};
+    for (bool& start : starts) start = true;
+    for (unsigned char byte : plainStops.list) starts[byte] = false;
+    for (unsigned char byte : {' ', '\t', '"'}) starts[byte] = false;
+    return starts;
+}();
+
+// Most fields of a log lie whole in the buffer, a comma or a CR and the
+// byte after it included: such a field is its run of bytes, its trailing
+// blanks cut, with the comma or the line end passed over. False, and the
+// channel as it was, for every other field.
+inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& field) {
+    const unsigned char* at = ch.buffer + ch.position;
+    const unsigned char* end = ch.buffer + ch.fill;
+    if (!ch.moreData || at == end || !plainStarts[*at]) return false;
+    const unsigned char* stop = runEnd<plainStops>(at, end);
+    if (stop == end) return false;
+    const unsigned char* next = stop + 1;
+    if (*stop == '\r') {
+        if (next == end || *next == eofByte) return false;
+        if (*next == '\n') ++next;
+    } else if (*stop != ',') {
+        return false;
+    }
+    const unsigned char* last = stop;
+    while (last[-1] == ' ') --last;  // the first byte is no blank
+    ch.position = static_cast<std::uint16_t>(next - ch.buffer);
+    field = {reinterpret_cast<const char*>(at),
+             std::min(static_cast<std::size_t>(last - at), most)};
+    return true;
+}
+
 // The next field, kept as far as its first `most` characters.
 std::string_view nextField(FileChannel& ch, std::size_t most) {
+    if (std::string_view field; fieldInBuffer(ch, most, field)) return field;
     int byte;
     do {
         byte = nextByte(ch);
