@@ -727,7 +727,20 @@ constexpr auto plainStarts = [] {
 inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& field) {
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* end = ch.buffer + ch.fill;
-    if (!ch.moreData || at == end || !plainStarts[*at]) return false;
+    if (!ch.moreData || at == end) return false;
+    if (!plainStarts[*at]) {
+        // An empty field: a comma, or a line end with the byte after it here.
+        const unsigned char* next = at + 1;
+        if (*at == '\r') {
+            if (next == end || *next == eofByte) return false;
+            if (*next == '\n') ++next;
+        } else if (*at != ',') {
+            return false;
+        }
+        ch.position = static_cast<std::uint16_t>(next - ch.buffer);
+        field = {};
+        return true;
+    }
     const unsigned char* stop = runEnd<plainStops>(at, end);
     if (stop == end) return false;
     const unsigned char* next = stop + 1;
@@ -955,6 +968,11 @@ bool atEnd(int channel) {
 
 bool atEndOfFields(int channel) {
     FileChannel& ch = readableChannel(channel, FailureCode::BadFileMode);
+    // Most often the next byte is here and begins a field.
+    if (ch.moreData && ch.position < ch.fill) {
+        const unsigned char next = ch.buffer[ch.position];
+        if (next != ' ' && next != eofByte) return false;
+    }
     int byte;
     do {
         byte = nextByte(ch);
