@@ -26,6 +26,8 @@ double readBack(std::string_view text) {
 
 void checkPlainForm(float x) {
     const std::string text = tt::formatNumber(x);
+    // Whole counts take a quick path: the general rules write the same.
+    check(text == tt::generalNumber(x));
     check(text.size() >= 3 && text.size() <= 14);
     check(text.front() == (x < 0.0f ? '-' : ' '));
     check(text.back() == ' ');

@@ -673,7 +673,38 @@ void keepDigits(DecimalDigits& d, int c) {
     d.digits.resize(static_cast<std::size_t>(count));
 }
 
+namespace {
+
+// The plain form of a whole value of at most seven digits: its digits are
+// the seven significant ones as they stand, so the sign position, the
+// digits and the blank are all there is. False for every other value, which
+// the general path writes.
+bool writeWholeCount(float x, char*& out) {
+    const float magnitude = std::fabs(x);
+    if (!(magnitude <= 9999999.0f) || magnitude != std::floor(magnitude)) return false;
+    char digits[8];
+    char* first = digits + sizeof digits;
+    auto whole = static_cast<std::uint32_t>(magnitude);
+    do {
+        *--first = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    *out++ = x < 0.0f ? '-' : ' ';
+    for (; first != digits + sizeof digits; ++first) *out++ = *first;
+    *out++ = ' ';
+    return true;
+}
+
+}  // namespace
+
 std::string formatNumber(float x) {
+    char text[24];
+    char* out = text;
+    if (writeWholeCount(x, out)) return std::string(text, out);
+    return generalNumber(x);
+}
+
+std::string generalNumber(float x) {
     DigitBuffer d = formDigits(x);
     keepIn(d, 7);
     const int n = d.count;

@@ -61,5 +61,8 @@ double generalNumericValue(std::string_view text);
 // The "###.###" form by the general rules alone, without the quick path for
 // values below 1000.
 std::string generalPicture(float x);
+// The plain form by the general rules alone, without the quick path for
+// whole values of up to seven digits (the counts of a report).
+std::string generalNumber(float x);
 
 }  // namespace tt
