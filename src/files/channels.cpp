@@ -758,9 +758,10 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
     return true;
 }
 
-// The next field, kept as far as its first `most` characters.
-std::string_view nextField(FileChannel& ch, std::size_t most) {
-    if (std::string_view field; fieldInBuffer(ch, most, field)) return field;
+// The next field, kept as far as its first `most` characters, by the rules
+// in full. Apart from the quick reading, which then stays small enough to be
+// called without saving the registers this one needs.
+[[gnu::noinline]] std::string_view nextField(FileChannel& ch, std::size_t most) {
     int byte;
     do {
         byte = nextByte(ch);
@@ -951,7 +952,9 @@ void openAppend(std::string_view name, int channel) {
 }
 
 std::string_view readField(int channel, std::size_t most) {
-    return nextField(readableChannel(channel, FailureCode::InputPastEnd), most);
+    FileChannel& ch = readableChannel(channel, FailureCode::InputPastEnd);
+    if (std::string_view field; fieldInBuffer(ch, most, field)) return field;
+    return nextField(ch, most);
 }
 
 std::string readField(int channel) {
