@@ -486,32 +486,50 @@ constexpr auto plainStops = stopBytes<5>({',', '\r', '\n', '\0', eofByte});
 // In a quoted field: the closing quote, the NUL it drops, the end mark.
 constexpr auto quotedStops = stopBytes<3>({'"', '\0', eofByte});
 
+#if TOSSTIME_BYTE_BLOCKS
+// The stops below 32 are control codes, and few other control codes come in
+// a log: a block is first tested for any byte up to the highest of them and
+// for the stops from 32 on, and only a byte found so is looked up.
+template <const auto& stops>
+constexpr unsigned char highestControlStop() {
+    unsigned char highest = 0;
+    for (unsigned char stop : stops.list) {
+        if (stop < 32 && stop > highest) highest = stop;
+    }
+    return highest;
+}
+
+// The lanes of the sixteen bytes that may hold a stop, as a bit mask: every
+// stop's lane is among them.
+template <const auto& stops, std::size_t... I>
+inline unsigned candidateMask(__m128i bytes, std::index_sequence<I...>) {
+    const __m128i highest = _mm_set1_epi8(static_cast<char>(highestControlStop<stops>()));
+    // A byte is at most `highest` when the smaller of the two is itself.
+    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes);
+    ((hits = stops.list[I] >= 32
+                 ? _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(
+                                                         static_cast<char>(stops.list[I]))))
+                 : hits),
+     ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // The first byte from `from` on that is one of `stops`, or `end`. Sixteen
 // bytes are compared at a time where the processor allows it: this is the
 // inner loop of every log scan. The bytes after the last whole block, and
 // every byte in a build without the block comparisons, go one at a time.
-#if TOSSTIME_BYTE_BLOCKS
-// The lanes of the sixteen bytes that hold one of the stops, as a bit mask.
-// The stops are spelled out one comparison each, so that every one of them
-// is a constant held in a register across the loop.
-template <const auto& stops, std::size_t... I>
-inline int stopMask(__m128i bytes, std::index_sequence<I...>) {
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(
-          hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(stops.list[I]))))),
-     ...);
-    return _mm_movemask_epi8(hits);
-}
-#endif
-
 template <const auto& stops>
 inline const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
 #if TOSSTIME_BYTE_BLOCKS
     while (end - from >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const int mask =
-            stopMask<stops>(bytes, std::make_index_sequence<std::size(stops.list)>{});
-        if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+        for (unsigned mask =
+                 candidateMask<stops>(bytes, std::make_index_sequence<std::size(stops.list)>{});
+             mask != 0; mask &= mask - 1) {
+            const unsigned char* candidate = from + __builtin_ctz(mask);
+            if (stops.member[*candidate]) return candidate;
+        }
         from += 16;
     }
 #endif
@@ -969,13 +987,11 @@ bool atEnd(int channel) {
     return false;
 }
 
-bool atEndOfFields(int channel) {
-    FileChannel& ch = readableChannel(channel, FailureCode::BadFileMode);
-    // Most often the next byte is here and begins a field.
-    if (ch.moreData && ch.position < ch.fill) {
-        const unsigned char next = ch.buffer[ch.position];
-        if (next != ' ' && next != eofByte) return false;
-    }
+namespace {
+
+// Blanks passed over up to the next byte that is not one; true when that is
+// the end of the data.
+[[gnu::noinline]] bool onlyBlanksAhead(FileChannel& ch) {
     int byte;
     do {
         byte = nextByte(ch);
@@ -983,6 +999,18 @@ bool atEndOfFields(int channel) {
     if (byte == endOfData) return true;
     giveBack(ch);
     return false;
+}
+
+}  // namespace
+
+bool atEndOfFields(int channel) {
+    FileChannel& ch = readableChannel(channel, FailureCode::BadFileMode);
+    // Most often the next byte is here and begins a field.
+    if (ch.moreData && ch.position < ch.fill) {
+        const unsigned char next = ch.buffer[ch.position];
+        if (next != ' ' && next != eofByte) return false;
+    }
+    return onlyBlanksAhead(ch);
 }
 
 void writeText(int channel, std::string_view text) {
