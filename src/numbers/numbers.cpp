@@ -388,17 +388,13 @@ double readRadix(std::string_view text, std::size_t pos) {
 
 bool plainWholeNumber(std::string_view text, double& value) {
     constexpr std::size_t mostDigits = 8;
-    // Up to nine digits are looked at: a whole number well within 32 bits.
-    const std::size_t most = std::min(text.size(), mostDigits + 1);
     std::size_t digits = 0;
-    std::uint32_t whole = 0;
-    for (; digits < most; ++digits) {
-        const auto digit = static_cast<unsigned>(text[digits] - '0');
-        if (digit > 9) break;
-        whole = whole * 10 + digit;
+    value = 0;
+    while (digits < text.size() && digits <= mostDigits && text[digits] >= '0' &&
+           text[digits] <= '9') {
+        value = value * 10 + (text[digits++] - '0');
     }
     if (digits == 0 || digits > mostDigits) return false;
-    value = whole;  // eight digits or fewer: exact in a double
     std::size_t next = digits;
     while (next < text.size() && text[next] == ' ') ++next;
     if (next == text.size()) return true;
