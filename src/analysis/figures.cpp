@@ -13,24 +13,6 @@ namespace tt {
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool isControl(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F;
 }
@@ -77,7 +59,7 @@ void appendCsvText(std::string& out, std::string_view text) {
         if (c == '"') {
             out += "\"\"";
         } else {
-            appendUtf8(out, glyphOf(static_cast<unsigned char>(c)));
+            appendUtf8Glyph(out, glyphOf(static_cast<unsigned char>(c)));
         }
     }
     out += '"';
@@ -97,7 +79,7 @@ void appendJsonText(std::string& out, std::string_view text) {
             std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(glyph));
             out += escape;
         } else {
-            appendUtf8(out, glyph);
+            appendUtf8Glyph(out, glyph);
         }
     }
     out += '"';
@@ -128,7 +110,7 @@ std::string countText(float value) {
 }
 
 void appendGlyphText(std::string& out, std::string_view text) {
-    for (char c : text) appendUtf8(out, glyphOf(static_cast<unsigned char>(c)));
+    for (char c : text) appendUtf8Glyph(out, glyphOf(static_cast<unsigned char>(c)));
 }
 
 void appendFigures(std::string& out, FiguresForm form, const ReportedRun& run) {

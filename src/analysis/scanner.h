@@ -1,8 +1,8 @@
 // The toss-run scanner: walks the Wildmail log field by field and hands
 // every run that reaches a stop field to the report.
 //
-// Layer analysis: the scanner and the report. It may use base, console and
-// files.
+// Layer analysis: the scanner, the report and the figures. It may use
+// base, numbers, console, screens and files.
 #pragma once
 
 #include <string>

@@ -38,7 +38,7 @@ void ringNothing() {}
 }  // namespace
 
 Console console;
-// The sleep is the platform's own (backends.h), the same as the terminal's.
+// The sleep is the platform's own (sleep.h), the same as the terminal's.
 Backend backend{presentNothing, readNoKey, ringNothing, sleepMicroseconds, false};
 
 namespace {

@@ -2,10 +2,10 @@
 // cursor, a scrolling area of rows 1-24, and keyboard entry. This is the
 // model only; terminal.h shows it on a real terminal.
 //
-// Layer console: the screen and keyboard, the terminal backends behind
-// `Backend`, numbers and their text forms, the fixed screens. It may use
-// base only; a break or an end signal it notices is raised (base/ends.h)
-// for control to end the program.
+// Layer console: the screen and keyboard model, the `Backend` it is shown
+// through (the backends themselves are the terminal layer's), the one sleep
+// and the code page 437 glyphs. It may use base only; a break or an end
+// signal it notices is raised (base/ends.h) for control to end the program.
 #pragma once
 
 #include <csignal>
