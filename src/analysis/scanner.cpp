@@ -3,6 +3,9 @@
 // inside a run) that counts tossed messages and reports each stop field.
 #include "analysis/scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "analysis/report.h"
 #include "base/state.h"
 #include "base/step.h"
@@ -29,6 +32,13 @@ constexpr std::string_view tossPrefix = "%    Toss: ";
 constexpr std::string_view importedPrefix = "#  Imported NETMAIL";
 constexpr std::string_view importedCountPrefix = "#  Imported NETMAIL ";
 
+// A field begins with a prefix: the prefix's length is known where this is
+// called, so the comparison is a few words in line rather than a call.
+bool hasPrefix(std::string_view field, std::string_view prefix) {
+    return field.size() >= prefix.size() &&
+           std::memcmp(field.data(), prefix.data(), prefix.size()) == 0;
+}
+
 enum class ScanState {
     Searching,  // skipping fields up to the next start field
     InRun,      // counting into tossRun until a separator field
@@ -38,7 +48,8 @@ enum class ScanState {
 // before p, shorter when it ends before p + n - 1.
 std::string_view slice(std::string_view field, std::size_t p, std::size_t n) {
     if (field.size() < p) return {};
-    return field.substr(p - 1, n);
+    // In range by the test above: no second test, as substr would make.
+    return {field.data() + (p - 1), std::min(n, field.size() - (p - 1))};
 }
 
 // The year's two characters of a start field stand furthest into a field of
@@ -81,7 +92,7 @@ void endOfData() {
 }  // namespace
 
 void countField(std::string_view field) {
-    if (field.starts_with(tossPrefix)) {
+    if (hasPrefix(field, tossPrefix)) {
         // The range test reads 6 characters, the count only 3 of them: a
         // four-digit figure passes the test but adds its first three digits.
         bool inRange = runStep(Step::LogCount, [&] {
@@ -95,7 +106,7 @@ void countField(std::string_view field) {
             return;
         }
     }
-    if (field.starts_with(importedCountPrefix)) {
+    if (hasPrefix(field, importedCountPrefix)) {
         runStep(Step::LogCount, [] { tossRun.tossed = store(1.0 + tossRun.tossed); });
     }
 }
@@ -126,22 +137,22 @@ void scanLog() {
         if (view.empty()) continue;
         const char first = view.front();
         if (state == ScanState::Searching) {
-            if (first == 'S' && view.starts_with(startPrefix)) {
+            if (first == 'S' && hasPrefix(view, startPrefix)) {
                 takeStartField(view);
                 state = ScanState::InRun;
             }
             continue;
         }
 
-        if (first == 'S' && view.starts_with(stopPrefix)) {
+        if (first == 'S' && hasPrefix(view, stopPrefix)) {
             // A stop field does not end the run: counting goes on into the
             // same run until a separator field.
             tossRun.stopTime.assign(slice(view, 14, 8));
             if (!reportRun()) return;
-        } else if (first == '-' && view.starts_with(separatorPrefix)) {
+        } else if (first == '-' && hasPrefix(view, separatorPrefix)) {
             state = ScanState::Searching;
-        } else if ((first == '%' && view.starts_with(tossPrefix)) ||
-                   (first == '#' && view.starts_with(importedPrefix))) {
+        } else if ((first == '%' && hasPrefix(view, tossPrefix)) ||
+                   (first == '#' && hasPrefix(view, importedPrefix))) {
             countField(view);
         }
     }
