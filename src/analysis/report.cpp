@@ -32,16 +32,23 @@ float hoursValue = 0;
 float startHours = 0;
 float stopHours = 0;
 
-// The texts of one report, formed once and then written to the file and
-// shown on the screen. The buffers are kept, so that a million reports do
-// not build a million strings.
+// The labels of the report's lines.
+constexpr std::string_view startLabel = "Start Time :  ";
+constexpr std::string_view stopLabel = "Stop Time  :  ";
+constexpr std::string_view onLabel = " on ";
+constexpr std::string_view elapsedLabel = "Elapsed Time (minutes) = ";
+constexpr std::string_view tossedLabel = "Number of messages tossed: ";
+constexpr std::string_view rateLabel = "Tossing rate (msg/min) = ";
+
+// The lines of one report, each formed once with its label, then written
+// to the file and shown on the screen. The buffers are kept, so that a
+// million reports do not build a million strings.
 struct ReportTexts {
-    std::string startLabelled;  // "Start Time :  " and the start time
-    std::string stopLabelled;   // "Stop Time  :  " and the stop time
-    std::string elapsed;        // the elapsed minutes in the picture form
-    std::string tossed;         // the count in the plain form
-    std::string rate;           // the rate in the picture form, or "no rate"
-    std::string fileLine;       // one line of the file, joined from the pieces
+    std::string startLine;    // the start label and time, " on " and the date
+    std::string stopLine;     // the stop label and time
+    std::string elapsedLine;  // the elapsed minutes in the picture form
+    std::string tossedLine;   // the count in the plain form
+    std::string rateLine;     // the rate in the picture form, or "no rate"
 };
 
 ReportTexts texts;
@@ -78,27 +85,24 @@ float timeHours(const std::string& time) {
 // of dividing by zero.
 void formRate() {
     hasRate = false;
+    texts.rateLine.assign(rateLabel);
     if (tossRun.elapsedMinutes == 0) {
-        texts.rate = "no rate";
+        texts.rateLine.append("no rate");
         return;
     }
     rateValue = store(divide(tossRun.tossed, tossRun.elapsedMinutes));
     hasRate = true;
-    texts.rate = formatPicture("###.###", rateValue);
+    texts.rateLine.append(formatPicture("###.###", rateValue));
 }
 
 void formTexts() {
-    texts.startLabelled.assign("Start Time :  ").append(tossRun.startTime);
-    texts.stopLabelled.assign("Stop Time  :  ").append(tossRun.stopTime);
-    texts.elapsed = formatPicture("###.###", tossRun.elapsedMinutes);
-    texts.tossed = formatNumber(tossRun.tossed);
-}
-
-// One line of the file from its pieces, handed to the channel in one call:
-// a line that fails and is written again is then in the file once.
-void writeFileLine(std::string_view label, std::string_view value) {
-    texts.fileLine.assign(label).append(value);
-    writeLine(resultsChannel, texts.fileLine);
+    texts.startLine.assign(startLabel)
+        .append(tossRun.startTime)
+        .append(onLabel)
+        .append(tossRun.dateText);
+    texts.stopLine.assign(stopLabel).append(tossRun.stopTime);
+    texts.elapsedLine.assign(elapsedLabel).append(formatPicture("###.###", tossRun.elapsedMinutes));
+    texts.tossedLine.assign(tossedLabel).append(formatNumber(tossRun.tossed));
 }
 
 // The six lines are one whole of the results file: a report that cannot be
@@ -107,48 +111,65 @@ void writeFileLine(std::string_view label, std::string_view value) {
 bool writeResults() {
     // Nor does an end of the program come between its lines.
     StepsTogether whole;
+    // Each line goes to the channel in one call: a line that fails and is
+    // written again is then in the file once.
     return tryStep(Step::ReportFileLine,
                    [] {
                        beginWhole(resultsChannel);
-                       texts.fileLine.assign(texts.startLabelled)
-                           .append(" on ")
-                           .append(tossRun.dateText);
-                       writeLine(resultsChannel, texts.fileLine);
+                       writeLine(resultsChannel, texts.startLine);
                    }) &&
-           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLabelled); }) &&
-           tryStep(Step::ReportFileLine,
-                   [] { writeFileLine("Elapsed Time (minutes) = ", texts.elapsed); }) &&
-           tryStep(Step::ReportFileLine,
-                   [] { writeFileLine("Number of messages tossed: ", texts.tossed); }) &&
-           tryStep(Step::ReportFileLine,
-                   [] { writeFileLine("Tossing rate (msg/min) = ", texts.rate); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.elapsedLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.tossedLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.rateLine); }) &&
            tryStep(Step::ReportFileLine, [] {
                writeLine(resultsChannel, "");
                endWhole(resultsChannel);
            });
 }
 
-// The screen lines go out in pieces, which decide the wrapping there.
+// The screen lines go out in pieces, which decide the wrapping there. A
+// line that begins a row and fits on it, with no control code before its
+// last piece, goes out whole: the pieces would put it in the same cells.
+
+bool holdsControlCode(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 32) return true;
+    }
+    return false;
+}
+
+bool fitsWhole(std::string_view line) {
+    return console.column == 1 && line.size() <= static_cast<std::size_t>(screenColumns);
+}
+
+// A label and its value: the label holds no control code.
+void showLabelled(const std::string& line, std::string_view label) {
+    if (fitsWhole(line)) {
+        printLine(line);
+        return;
+    }
+    const std::string_view text = line;
+    printText(text.substr(0, label.size()));
+    printLine(text.substr(label.size()));
+}
 
 void showResults() {
     runStep(Step::ReportScreenLine, [] {
-        printText(texts.startLabelled);
-        printText(" on ");
-        printLine(tossRun.dateText);
+        const std::string_view line = texts.startLine;
+        const std::size_t timeEnd = startLabel.size() + tossRun.startTime.size();
+        if (fitsWhole(line) && !holdsControlCode(tossRun.startTime)) {
+            printLine(line);
+            return;
+        }
+        printText(line.substr(0, timeEnd));
+        printText(onLabel);
+        printLine(line.substr(timeEnd + onLabel.size()));
     });
-    runStep(Step::ReportScreenLine, [] { printLine(texts.stopLabelled); });
-    runStep(Step::ReportScreenLine, [] {
-        printText("Elapsed Time (minutes) = ");
-        printLine(texts.elapsed);
-    });
-    runStep(Step::ReportScreenLine, [] {
-        printText("Number of messages tossed: ");
-        printLine(texts.tossed);
-    });
-    runStep(Step::ReportScreenLine, [] {
-        printText("Tossing rate (msg/min) = ");
-        printLine(texts.rate);
-    });
+    runStep(Step::ReportScreenLine, [] { printLine(texts.stopLine); });
+    runStep(Step::ReportScreenLine, [] { showLabelled(texts.elapsedLine, elapsedLabel); });
+    runStep(Step::ReportScreenLine, [] { showLabelled(texts.tossedLine, tossedLabel); });
+    runStep(Step::ReportScreenLine, [] { showLabelled(texts.rateLine, rateLabel); });
     runStep(Step::ReportScreenLine, [] { printLine(""); });
 }
 
