@@ -44,7 +44,8 @@ void takeRun(const tt::ReportedRun& run) {
 std::string takeText(const std::uint8_t*& data, const std::uint8_t* end) {
     if (data == end) return {};
     std::size_t length = *data++ % 9;
-    if (length > static_cast<std::size_t>(end - data)) length = static_cast<std::size_t>(end - data);
+    if (length > static_cast<std::size_t>(end - data))
+        length = static_cast<std::size_t>(end - data);
     std::string text(reinterpret_cast<const char*>(data), length);
     data += length;
     return text;
@@ -83,8 +84,8 @@ bool sameScreen(const Screen& a, const Screen& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     const std::uint8_t* end = data + size;
-    const Start start{data[0] % tt::screenRows + 1, data[1] % tt::screenColumns + 1,
-                      data[2] % 32, (data[2] >> 5) % 8};
+    const Start start{data[0] % tt::screenRows + 1, data[1] % tt::screenColumns + 1, data[2] % 32,
+                      (data[2] >> 5) % 8};
     const float tossed = static_cast<float>(data[3] % 200 + 1);
     data += 4;
     const std::string startTime = takeText(data, end);
