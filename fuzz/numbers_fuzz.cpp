@@ -75,30 +75,6 @@ void checkQuickReading(std::string_view text) {
     check(std::memcmp(&quick, &general, sizeof quick) == 0);
 }
 
-// The in-line reading of the shortest texts gives what numericValue gives,
-// value or failure, for each of the first few lengths.
-void checkShortReading(std::string_view text) {
-    for (std::size_t length = 0; length <= 4 && length <= text.size(); ++length) {
-        const std::string_view piece = text.substr(0, length);
-        double full = 0;
-        double shortValue = 0;
-        int fullFailure = -1;
-        int shortFailure = -1;
-        try {
-            full = tt::numericValue(piece);
-        } catch (const tt::Failure& failure) {
-            fullFailure = static_cast<int>(failure.code);
-        }
-        try {
-            shortValue = tt::shortNumericValue(piece);
-        } catch (const tt::Failure& failure) {
-            shortFailure = static_cast<int>(failure.code);
-        }
-        check(fullFailure == shortFailure);
-        check(std::memcmp(&full, &shortValue, sizeof full) == 0);
-    }
-}
-
 // The input's bytes as the texts the quick path is made for: digits, blanks
 // and letters, exponent letters among them.
 std::string asNumberText(std::string_view bytes) {
@@ -114,8 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     checkQuickReading(text);
     checkQuickReading(asNumberText(text));
-    checkShortReading(text);
-    checkShortReading(asNumberText(text));
     try {
         const double value = tt::numericValue(text);
         check(std::isfinite(value));

@@ -71,9 +71,9 @@ std::string_view lastTwo(std::string_view t) {
 // Hours of a time text, one stored statement per step so that a failure
 // repeats only the statement that failed.
 float timeHours(const std::string& time) {
-    runStep(Step::ReportCompute, [&] { secondsValue = store(shortNumericValue(lastTwo(time))); });
-    runStep(Step::ReportCompute, [&] { minutesValue = store(shortNumericValue(fromFour(time))); });
-    runStep(Step::ReportCompute, [&] { hoursValue = store(shortNumericValue(firstTwo(time))); });
+    runStep(Step::ReportCompute, [&] { secondsValue = store(numericValue(lastTwo(time))); });
+    runStep(Step::ReportCompute, [&] { minutesValue = store(numericValue(fromFour(time))); });
+    runStep(Step::ReportCompute, [&] { hoursValue = store(numericValue(firstTwo(time))); });
     runStep(Step::ReportCompute,
             [] { minutesValue = store(divide(secondsValue, sixty) + minutesValue); });
     runStep(Step::ReportCompute,

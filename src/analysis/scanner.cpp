@@ -101,7 +101,7 @@ void countField(std::string_view field) {
         });
         if (inRange) {
             runStep(Step::LogCount, [&] {
-                tossRun.tossed = store(shortNumericValue(slice(field, 12, 3)) + tossRun.tossed);
+                tossRun.tossed = store(numericValue(slice(field, 12, 3)) + tossRun.tossed);
             });
             return;
         }

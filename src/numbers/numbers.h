@@ -13,23 +13,6 @@ namespace tt {
 // type mark.
 double numericValue(std::string_view text);
 
-// The same, with the shortest texts in line: up to three digits and then
-// blanks to the end, as the time parts and counts of a log are, are their
-// value at once.
-inline double shortNumericValue(std::string_view text) {
-    if (text.empty() || text.size() > 3) return numericValue(text);
-    unsigned value = 0;
-    std::size_t at = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + static_cast<unsigned>(text[at] - '0');
-    }
-    if (at == 0) return numericValue(text);
-    for (; at < text.size(); ++at) {
-        if (text[at] != ' ') return numericValue(text);
-    }
-    return value;
-}
-
 // The largest whole number not greater than x.
 double floorValue(double x);
 
