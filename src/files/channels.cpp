@@ -738,6 +738,17 @@ constexpr auto plainStarts = [] {
     return starts;
 }();
 
+// Where the next field begins when the byte at `stop` ends this one within
+// the buffer: after a comma, or after a CR and the LF that goes with it (the
+// byte after the CR must be here to tell). Null for any other byte, and for
+// a CR whose next byte is not yet read or is the end mark.
+inline const unsigned char* afterDelimiter(const unsigned char* stop, const unsigned char* end) {
+    const unsigned char* next = stop + 1;
+    if (*stop == ',') return next;
+    if (*stop != '\r' || next == end || *next == eofByte) return nullptr;
+    return *next == '\n' ? next + 1 : next;
+}
+
 // Most fields of a log lie whole in the buffer, a comma or a CR and the
 // byte after it included: such a field is its run of bytes, its trailing
 // blanks cut, with the comma or the line end passed over. False, and the
@@ -746,30 +757,13 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* end = ch.buffer + ch.fill;
     if (!ch.moreData || at == end) return false;
-    if (!plainStarts[*at]) {
-        // An empty field: a comma, or a line end with the byte after it here.
-        const unsigned char* next = at + 1;
-        if (*at == '\r') {
-            if (next == end || *next == eofByte) return false;
-            if (*next == '\n') ++next;
-        } else if (*at != ',') {
-            return false;
-        }
-        ch.position = static_cast<std::uint16_t>(next - ch.buffer);
-        field = {};
-        return true;
-    }
-    const unsigned char* stop = runEnd<plainStops>(at, end);
+    // An empty field ends at its first byte.
+    const unsigned char* stop = plainStarts[*at] ? runEnd<plainStops>(at, end) : at;
     if (stop == end) return false;
-    const unsigned char* next = stop + 1;
-    if (*stop == '\r') {
-        if (next == end || *next == eofByte) return false;
-        if (*next == '\n') ++next;
-    } else if (*stop != ',') {
-        return false;
-    }
+    const unsigned char* next = afterDelimiter(stop, end);
+    if (next == nullptr) return false;
     const unsigned char* last = stop;
-    while (last[-1] == ' ') --last;  // the first byte is no blank
+    while (last > at && last[-1] == ' ') --last;  // an empty field has none
     ch.position = static_cast<std::uint16_t>(next - ch.buffer);
     field = {reinterpret_cast<const char*>(at),
              std::min(static_cast<std::size_t>(last - at), most)};
