@@ -47,13 +47,13 @@ void benchPrintLine() {
     std::printf("  row 23 afterwards: \"%.40s\"\n", row.c_str());
 }
 
-void benchCheckBreak() {
+void benchStepBoundary() {
     tt::resetConsole();
     constexpr long count = 500'000'000;
     Clock::time_point start = Clock::now();
-    for (long i = 0; i < count; ++i) tt::checkBreak();
+    for (long i = 0; i < count; ++i) tt::stepBoundary();
     double seconds = secondsSince(start);
-    std::printf("checkBreak, nothing pending: %.0f calls/s (%.2f ns per call, %ld calls)\n",
+    std::printf("stepBoundary, nothing pending: %.0f calls/s (%.2f ns per call, %ld calls)\n",
                 count / seconds, seconds * 1e9 / count, count);
 }
 
@@ -62,6 +62,6 @@ void benchCheckBreak() {
 int main() {
     tt::backend = tt::Backend{noPresent, noKey, noBell, noSleep, false};
     benchPrintLine();
-    benchCheckBreak();
+    benchStepBoundary();
     return 0;
 }

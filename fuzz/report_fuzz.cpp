@@ -36,9 +36,10 @@ void placeCursor(const Start& start) {
 tt::ReportedRun reported;
 bool wasReported = false;
 
-void takeRun(const tt::ReportedRun& run) {
+bool takeRun(const tt::ReportedRun& run) {
     reported = run;
     wasReported = true;
+    return true;
 }
 
 std::string takeText(const std::uint8_t*& data, const std::uint8_t* end) {
@@ -93,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string stopTime = takeText(data, end);
 
     tt::runMode = tt::RunMode::Normal;
-    tt::runReader = takeRun;
     wasReported = false;
     placeCursor(start);
     tt::tossRun.startTime = startTime;
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tt::tossRun.tossed = tossed;
     tt::tossRun.elapsedMinutes = 0;
     try {
-        check(tt::reportRun());
+        check(tt::reportRun(takeRun));
     } catch (const tt::Failure&) {
         // A time text the number rules refuse: the report fails before any
         // line is shown.

@@ -1,15 +1,19 @@
-// The boundary between steps with the break check installed: most steps
-// only test the two flags and a count, yet a flag raised between two steps
-// is acted on before the next one, the keyboard is still polled now and
-// then, and a boundary handler of another kind is called before every step.
+// The boundary between steps: most steps only test the two flags and a
+// count, yet a flag raised between two steps is acted on before the next
+// one, the keyboard is still polled now and then, and a file read block by
+// block passes the same boundary between its blocks.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 
 #include "base/ends.h"
-#include "base/step.h"
 #include "console/console.h"
+#include "console/steps.h"
 #include "console_fixture.h"
+#include "files/channels.h"
+#include "files/host.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -19,25 +23,11 @@ using tt::testing::keyboard;
 // before something ended them.
 int runEmptySteps(int count, int& ran) {
     ran = 0;
-    for (int i = 0; i < count; ++i) tt::runStep(tt::Step::Console, [&] { ++ran; });
+    for (int i = 0; i < count; ++i) tt::runStep(tt::Step::MenuAnswer, [&] { ++ran; });
     return ran;
 }
 
-class StepBoundary : public tt::testing::ConsoleFixture {
-   protected:
-    void SetUp() override {
-        ConsoleFixture::SetUp();
-        saved = tt::stepHandlers;
-        tt::stepHandlers.boundary = tt::checkBreak;
-    }
-    void TearDown() override {
-        tt::stepHandlers = saved;
-        ConsoleFixture::TearDown();
-    }
-
-   private:
-    tt::StepHandlers saved{};
-};
+using StepBoundary = tt::testing::ConsoleFixture;
 
 struct FlagCase {
     const char* name;
@@ -45,6 +35,21 @@ struct FlagCase {
     int value;
     bool isBreak;  // OperatorBreak, else EndSignal
 };
+
+// Whether `body` ended by the break (true) or the end signal (false); fails
+// the test when it ended neither way.
+template <class Body>
+bool endedByBreak(Body body) {
+    try {
+        body();
+    } catch (const tt::OperatorBreak&) {
+        return true;
+    } catch (const tt::EndSignal&) {
+        return false;
+    }
+    ADD_FAILURE() << "neither a break nor an end signal ended it";
+    return false;
+}
 
 TEST_F(StepBoundary, AFlagRaisedBetweenStepsStopsTheNextOne) {
     const FlagCase cases[] = {
@@ -60,15 +65,8 @@ TEST_F(StepBoundary, AFlagRaisedBetweenStepsStopsTheNextOne) {
         ASSERT_EQ(ran, 3);
         c.flag = c.value;
         bool ranAfter = false;
-        bool stopped = false;
-        try {
-            tt::runStep(tt::Step::Console, [&] { ranAfter = true; });
-        } catch (const tt::OperatorBreak&) {
-            stopped = c.isBreak;
-        } catch (const tt::EndSignal&) {
-            stopped = !c.isBreak;
-        }
-        EXPECT_TRUE(stopped);
+        EXPECT_EQ(endedByBreak([&] { tt::runStep(tt::Step::MenuAnswer, [&] { ranAfter = true; }); }),
+                  c.isBreak);
         EXPECT_FALSE(ranAfter);
         tt::breakSignal = 0;
         tt::endSignal = 0;
@@ -95,22 +93,53 @@ TEST_F(StepBoundary, StepsHeldTogetherLookAtNothing) {
     EXPECT_THROW(runEmptySteps(1, ran), tt::OperatorBreak);
 }
 
-int otherBoundaries = 0;
+class BlockBoundary : public tt::testing::ConsoleFixture {
+   protected:
+    void SetUp() override {
+        ConsoleFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-boundary-"));
+    }
+    void TearDown() override {
+        tt::closeAll();
+        tt::testing::leaveScratchDir(scratch);
+        ConsoleFixture::TearDown();
+    }
+    tt::testing::ScratchDir scratch;
+};
 
-// A boundary handler that is not the break check, but calls it, as a test
-// of what happens at each boundary does.
-void countingBoundary() {
-    ++otherBoundaries;
-    tt::checkBreak();
+// One field of many blocks is one read step: the operator can still break
+// in, or a signal end it, before the block after the one that was being
+// read when the flag came up; the field is not read to its end first.
+std::atomic<int>* raisedFlag = nullptr;
+int raisedValue = 0;
+int blocksRead = 0;
+
+tt::HostStatus raiseAtThirdRead(tt::HostCall call, std::size_t&) {
+    if (call == tt::HostCall::Read && ++blocksRead == 3) *raisedFlag = raisedValue;
+    return tt::HostStatus::Ok;
 }
 
-TEST_F(StepBoundary, AnotherHandlerIsCalledBeforeEveryStep) {
-    int ran = 0;
-    runEmptySteps(300, ran);  // the break check leaves boundaries to pass
-    tt::stepHandlers.boundary = countingBoundary;
-    otherBoundaries = 0;
-    runEmptySteps(1000, ran);
-    EXPECT_EQ(otherBoundaries, 1000);
+TEST_F(BlockBoundary, AFlagRaisedWhileAFieldIsReadStopsItAtTheNextBlock) {
+    const FlagCase cases[] = {
+        {"break", tt::breakSignal, 1, true},
+        {"end signal", tt::endSignal, 15, false},
+    };
+    tt::testing::writeFile("LONG.LOG", std::string(64 * 1024, 'x') + "\r\n");
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tt::openInput("LONG.LOG", 1);
+        raisedFlag = &c.flag;
+        raisedValue = c.value;
+        blocksRead = 0;
+        tt::hostFault = raiseAtThirdRead;
+        const bool byBreak = endedByBreak([] { tt::readField(1); });
+        tt::hostFault = nullptr;
+        EXPECT_EQ(byBreak, c.isBreak);
+        EXPECT_EQ(blocksRead, 3);
+        tt::breakSignal = 0;
+        tt::endSignal = 0;
+        tt::closeChannel(1);
+    }
 }
 
 }  // namespace

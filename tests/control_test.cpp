@@ -134,7 +134,7 @@ TEST_F(Control, TrapRetriesOnlyFailuresThatCanGoAway) {
             endingStatus([&] { tt::runStep(tt::Step::ConfigClose, [&] { step(); }); });
         EXPECT_EQ(step.calls, c.expectedCalls);
         EXPECT_EQ(status, c.expectedStatus);
-        EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
+        EXPECT_EQ(tt::stepTrap, tt::errorTrap);
         // The tries are spaced out even where nobody watches (this backend
         // is not a terminal), so a lock held by another program can go.
         EXPECT_EQ(keyboard.sleptMicroseconds > 0, c.expectedCalls > 1);
@@ -205,7 +205,7 @@ TEST_F(Control, CloseThatCannotCompleteIsToldThenGivenUp) {
         // tries move typed keys ahead).
         const bool enterLeft = !keyboard.keys.empty() || !console.typeAhead.empty();
         EXPECT_EQ(enterLeft, c.message == nullptr);
-        EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
+        EXPECT_EQ(tt::stepTrap, tt::errorTrap);
     }
 }
 
@@ -495,7 +495,7 @@ TEST_F(Endings, MissingLogRunsTheSetupDialogUnderAReportingTrap) {
     EXPECT_EQ(readFile("TOSSTIME.CFG"), crlf({"C:.\\", "NEW.LOG"}));
     EXPECT_EQ(readFile("TOSSTIME.LOG"), earlier);
     EXPECT_EQ(rowText(3).substr(0, 39), "The TOSSTIME.CFG file has been created.");
-    EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
+    EXPECT_EQ(tt::stepTrap, tt::errorTrap);
 
     std::filesystem::remove("TOSSTIME.CFG");
     tt::resetConsole();
@@ -508,7 +508,7 @@ TEST_F(Endings, MissingLogRunsTheSetupDialogUnderAReportingTrap) {
     EXPECT_EQ(keyboard.sleptMicroseconds, 0);
     EXPECT_FALSE(std::filesystem::exists("TOSSTIME.CFG"));
     // The trap the dialog ran under is gone with it: the menu's is back.
-    EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);
+    EXPECT_EQ(tt::stepTrap, tt::errorTrap);
 }
 
 // Revising: a directory that cannot take the file is told, the old file

@@ -19,7 +19,7 @@
 
 #include "analysis/report.h"
 #include "analysis_fixture.h"
-#include "base/step.h"
+#include "console/steps.h"
 #include "control/program.h"
 #include "fake_host.h"
 #include "files/channels.h"

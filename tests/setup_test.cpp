@@ -89,7 +89,7 @@ TEST_F(SetupDialog, FirstRunWritesTheFileAndEndsTheProgram) {
     expectColours(3, 1, 15, 5);
     expectColours(1, 1, 11, 5);
     tt::testing::expectCursorAt(20, 1);
-    EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);  // the trap is no longer busy
+    EXPECT_EQ(tt::stepTrap, tt::errorTrap);  // the trap is no longer busy
     EXPECT_EQ(keyboard.bells, 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(SetupDialog, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
     EXPECT_EQ(rowText(3),
               padded("Path not found in line 0 of module TOSSTIME at address 0003:0005"));
     EXPECT_FALSE(fs::exists(scratch.dir / "NOWHERE"));
-    EXPECT_EQ(tt::stepHandlers.trap, tt::errorTrap);  // the trap is no longer busy
+    EXPECT_EQ(tt::stepTrap, tt::errorTrap);  // the trap is no longer busy
 }
 
 }  // namespace

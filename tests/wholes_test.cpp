@@ -7,7 +7,7 @@
 
 #include "analysis_fixture.h"
 #include "base/ends.h"
-#include "base/step.h"
+#include "console/steps.h"
 #include "files/config.h"
 
 namespace {
@@ -17,20 +17,24 @@ using analysis_test::readFile;
 using analysis_test::writeFile;
 
 // A signal that arrives just before the step boundary numbered `arrival`
-// (counted from 1); the break check then acts on it as on a real one.
-int boundaries = 0;
-int arrival = 0;
-
-void boundaryWithSignal() {
-    if (++boundaries == arrival) tt::endSignal = 15;
-    tt::checkBreak();
+// (counted from 1): before the first, or while the keyboard is polled at
+// the look of the boundary before it, to which the boundaries count down.
+// The break check then acts on it as on a real one, at the first boundary
+// that may look.
+bool signalAtLook(tt::KeyPress& key, int waitMilliseconds) {
+    // The count is out only at the look of the boundary the test chose.
+    if (waitMilliseconds == 0 && tt::boundariesBeforeLook == 0) {
+        tt::endSignal = 15;
+        return false;
+    }
+    return analysis_test::readQueuedKey(key, waitMilliseconds);
 }
 
 class WholeFiles : public analysis_test::AnalysisTest {
    protected:
     void SetUp() override {
         AnalysisTest::SetUp();
-        tt::stepHandlers.boundary = boundaryWithSignal;
+        tt::backend.readKey = signalAtLook;
     }
     void TearDown() override {
         tt::endSignal = 0;
@@ -42,10 +46,17 @@ class WholeFiles : public analysis_test::AnalysisTest {
     // `check`. Stops once the signal came after the whole body.
     template <class Arrange, class Body, class Check>
     void signalAtEveryBoundary(Arrange arrange, Body body, Check check) {
-        for (arrival = 1;; ++arrival) {
+        for (unsigned arrival = 1;; ++arrival) {
             SCOPED_TRACE(arrival);
             arrange();
-            boundaries = 0;
+            // The look is due at once: the keyboard is polled at the first
+            // boundary whose count is out.
+            tt::resetConsole();
+            if (arrival == 1) {
+                tt::endSignal = 15;
+            } else {
+                tt::boundariesBeforeLook = arrival - 2;
+            }
             bool ended = false;
             try {
                 body();
@@ -56,7 +67,7 @@ class WholeFiles : public analysis_test::AnalysisTest {
             tt::closeAll();
             check(ended);
             if (!ended) break;
-            ASSERT_LT(arrival, 1000);
+            ASSERT_LT(arrival, 1000u);
         }
     }
 };
@@ -75,7 +86,7 @@ TEST_F(WholeFiles, TheConfigurationIsTheOldOrTheNewOne) {
         [] {
             tt::saveConfig();
             // The step after the save, where a signal held back is acted on.
-            tt::runStep(tt::Step::Console, [] {});
+            tt::runStep(tt::Step::MenuAnswer, [] {});
         },
         [&](bool) {
             std::string now = readFile("TOSSTIME.CFG");

@@ -8,14 +8,12 @@
 
 #include "analysis/scanner.h"
 #include "base/state.h"
-#include "base/step.h"
+#include "console/steps.h"
 #include "console/console.h"
 #include "files/channels.h"
 #include "numbers/numbers.h"
 
 namespace tt {
-
-RunReader runReader = nullptr;
 
 namespace {
 
@@ -53,7 +51,7 @@ struct ReportTexts {
 
 ReportTexts texts;
 
-// The rate as formed for the rate line, for the run reader.
+// The rate as formed for the rate line, for the sink.
 float rateValue = 0;
 bool hasRate = false;
 
@@ -175,7 +173,7 @@ void showResults() {
 
 }  // namespace
 
-bool reportRun() {
+bool reportRun(RunSink sink) {
     if (tossRun.tossed == 0) return true;
 
     startHours = timeHours(tossRun.startTime);
@@ -190,9 +188,10 @@ bool reportRun() {
             [] { tossRun.elapsedMinutes = store(double{tossRun.elapsedMinutes} * sixty); });
     runStep(Step::ReportCompute, [] { formRate(); });
     formTexts();
-    if (runReader != nullptr) {
-        runReader(ReportedRun{tossRun.startTime, tossRun.dateText, tossRun.stopTime,
-                              tossRun.elapsedMinutes, tossRun.tossed, hasRate, rateValue});
+    if (sink != nullptr && !sink(ReportedRun{tossRun.startTime, tossRun.dateText,
+                                             tossRun.stopTime, tossRun.elapsedMinutes,
+                                             tossRun.tossed, hasRate, rateValue})) {
+        return false;
     }
 
     if (runMode == RunMode::SavingResults && !writeResults()) return false;

@@ -18,14 +18,16 @@ struct ReportedRun {
     float rate = 0;
 };
 
-// Handed every run the report reports, once its values are computed and
-// before its lines are written; none unless set.
-using RunReader = void (*)(const ReportedRun& run);
-extern RunReader runReader;
+// Where an analysis hands every run it reports, once its values are
+// computed and before its lines are written: false when no more runs are
+// wanted and the analysis is to end there (the figures run, when standard
+// output takes no more).
+using RunSink = bool (*)(const ReportedRun& run);
 
-// Reports the run in tossRun and clears it. False when its results could
-// not be saved (the operator has been told): the run is kept, nothing is
-// shown, and the analysis is over.
-bool reportRun();
+// Reports the run in tossRun to `sink` (when there is one) and the results
+// file and the screen, and clears it. False when the sink wants no more or
+// its results could not be saved (the operator has been told): the run is
+// kept, nothing is shown, and the analysis is over.
+bool reportRun(RunSink sink = nullptr);
 
 }  // namespace tt

@@ -8,7 +8,7 @@
 
 #include "analysis/report.h"
 #include "base/state.h"
-#include "base/step.h"
+#include "console/steps.h"
 #include "console/console.h"
 #include "files/channels.h"
 #include "files/config.h"
@@ -111,7 +111,7 @@ void countField(std::string_view field) {
     }
 }
 
-void scanLog() {
+void scanLog(RunSink sink) {
     showSearching();
     // A log that cannot be opened, or results that cannot be saved, end the
     // analysis: the menu comes back as after the end of the data.
@@ -148,7 +148,7 @@ void scanLog() {
             // A stop field does not end the run: counting goes on into the
             // same run until a separator field.
             tossRun.stopTime.assign(slice(view, 14, 8));
-            if (!reportRun()) return;
+            if (!reportRun(sink)) return;
         } else if (first == '-' && hasPrefix(view, separatorPrefix)) {
             state = ScanState::Searching;
         } else if ((first == '%' && hasPrefix(view, tossPrefix)) ||

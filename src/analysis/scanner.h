@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/report.h"
+
 namespace tt {
 
 // One tossing run as the scanner collects it. Lives for the whole program
@@ -23,10 +25,11 @@ struct TossRun {
 
 extern TossRun tossRun;
 
-// Menu items 2 and 3: the searching screen, the log on channel 1, the scan.
-// Returns at the end of the data, or at once when the log cannot be opened
-// or the results cannot be saved (the operator has been told).
-void scanLog();
+// Menu items 2 and 3: the searching screen, the log on channel 1, the scan,
+// every reported run handed to `sink` too when there is one. Returns at the
+// end of the data, or at once when the log cannot be opened, the results
+// cannot be saved (the operator has been told) or the sink wants no more.
+void scanLog(RunSink sink = nullptr);
 
 // Adds the count of one toss or imported-mail field to tossRun.tossed.
 void countField(std::string_view field);

@@ -5,7 +5,8 @@
 
 namespace tt {
 
-// The program ends with this exit status; caught only by main.
+// The program ends with this exit status; caught by main, and by the
+// figures run (--csv, --json), which writes the rows formed before it.
 struct ProgramEnd {
     int status;
 };

@@ -1,9 +1,15 @@
 // The numbered failures of the program. Every failing operation raises one
-// as a `Failure` exception; only the error trap (control/trap.h) catches it.
+// as a `Failure` exception, and the step it runs in (console/steps.h) hands
+// it to the error trap (control/trap.h). One raised outside every step ends
+// the program with the failure report (control/program.h). Elsewhere a
+// failure is caught only where it must not stop what follows: the closing
+// of every channel goes on past a channel that fails, and the program's last
+// close gives up what cannot be written.
 //
-// Layer base: the failures, the steps (step.h), the program-wide values
-// (state.h) and the ends the lower layers raise (ends.h). Every folder may
-// use it; it uses nothing of the program's own.
+// Layer base: the failures, the steps' locations and the trap's hook
+// (step.h), the program-wide values (state.h) and the ends the lower layers
+// raise (ends.h). Every folder may use it; it uses nothing of the program's
+// own.
 #pragma once
 
 namespace tt {

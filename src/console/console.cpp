@@ -46,9 +46,7 @@ namespace {
 constexpr int scrollBottom = 24;  // last row of the scrolling area
 constexpr int keyLineRow = 25;
 
-// How often the cheap path of checkBreak looks at the clock, and how often
-// (at most) it then presents and polls the keyboard.
-constexpr unsigned checksPerClockLook = 256;
+// How often (at most) checkBreak presents and polls the keyboard.
 constexpr auto serviceInterval = std::chrono::milliseconds(16);
 
 // Keys taken from the backend in one poll; an endless stream of typed input
@@ -62,7 +60,6 @@ constexpr int keyWaitSliceMs = 100;
 constexpr int pauseMicrosecondsPerCount = 500;
 constexpr int pauseSliceMicroseconds = 10000;
 
-unsigned checkCountdown = checksPerClockLook;
 std::chrono::steady_clock::time_point lastService;
 
 // The rows of the screen. Rows 1-24, the scrolling area, lie in the first
@@ -812,9 +809,6 @@ void waitLoop(int count) {
     while (done < total) {
         const microseconds slice = std::min(total - done, microseconds(pauseSliceMicroseconds));
         backend.sleep(static_cast<int>(slice.count()));
-        // Let the clock decide whether to present and poll.
-        checkCountdown = 1;
-        quietBoundaries.count = 0;
         checkBreak();
         const auto took = std::chrono::duration_cast<microseconds>(
             std::chrono::steady_clock::now() - start);
@@ -845,24 +839,16 @@ bool takeTextItem(std::string_view typed, std::string& value) {
 }
 
 void checkBreak() {
-    // This call and the boundaries the steps let pass on their own since the
-    // last one, out of the count to the next look at the clock.
-    const unsigned counted = checkCountdown + quietBoundaries.count;
-    const bool lookDue = counted <= 1;
-    const unsigned left = lookDue ? checksPerClockLook : counted - 1;
-    // The count is left to the boundaries: while this is their handler, they
-    // call it again when it is out or a flag is up.
-    quietBoundaries = {checkBreak, left - 1};
-    checkCountdown = 1;
     if (breakSignal != 0 || endSignal != 0) [[unlikely]] {
         actOnSignals();
     }
-    if (!lookDue) return;
     auto now = std::chrono::steady_clock::now();
-    if (now - lastService < serviceInterval) return;
-    lastService = now;
-    backend.present();
-    pollKeys();
+    if (now - lastService >= serviceInterval) {
+        lastService = now;
+        backend.present();
+        pollKeys();
+    }
+    boundariesBeforeLook = boundariesPerLook;
 }
 
 void waitAnyKey() {
@@ -882,8 +868,8 @@ void resetConsole() {
     console.generation = generation + 1;
     breakSignal = 0;
     endSignal = 0;
-    checkCountdown = checksPerClockLook;
-    quietBoundaries = {};
+    boundariesBeforeLook = boundariesPerLook;
+    stepsHeldTogether = 0;
     lastService = {};
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/step.h"
+#include "console/steps.h"
 
 namespace tt {
 
@@ -100,7 +100,8 @@ struct Backend {
 extern Backend backend;
 
 // The break and end-signal flags (breakSignal, endSignal) are in
-// base/step.h: the steps look at them between each other.
+// base/step.h, and the break check between steps (checkBreak) is in
+// console/steps.h with the step runner that calls it.
 
 void setColor(int foreground, int background);
 void locate(int row, int column);
@@ -123,13 +124,6 @@ void waitLoop(int count);
 // Turns a typed line into the one text item it holds. False when something
 // follows the item (a comma, or text after a closing quote): "Redo from start".
 bool takeTextItem(std::string_view typed, std::string& value);
-
-// The step boundary's handler: brings the display up to date at most about
-// 60 times a second, notices Ctrl-C typed meanwhile and SIGINT (operator
-// break) and SIGTERM/SIGHUP. Every call counts as one boundary; as the
-// installed boundary handler it lets the boundaries up to its next look at
-// the clock pass without a call (quietBoundaries) while no flag is up.
-void checkBreak();
 
 // Discards the keys typed ahead and waits for one key (not shown).
 void waitAnyKey();

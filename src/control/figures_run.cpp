@@ -52,18 +52,12 @@ bool writePending() {
     return false;
 }
 
-// A standard output that takes no more ends the run at once: the rest of a
-// long log would go nowhere.
-void writeOrEnd() {
-    if (writePending()) return;
-    tellOutputError();
-    endProgram(failureStatus);
-}
-
-void takeRun(const ReportedRun& run) {
+// The sink of the scan. A standard output that takes no more ends the scan
+// at once: the rest of a long log would go nowhere.
+bool takeRun(const ReportedRun& run) {
     anyRun = true;
     appendFigures(pending, formInUse, run);
-    if (pending.size() >= outputBlock) writeOrEnd();
+    return pending.size() < outputBlock || writePending();
 }
 
 void analyse(const char* log) {
@@ -78,8 +72,11 @@ void analyse(const char* log) {
     }
     // menuChoice stays 0, as before any menu answer: the end of the log
     // waits for no Enter. runMode stays Normal: nothing is saved.
-    scanLog();
-    writeOrEnd();
+    scanLog(takeRun);
+    if (!writePending()) {
+        tellOutputError();
+        endProgram(failureStatus);
+    }
     endProgram(0);
 }
 
@@ -97,14 +94,12 @@ int runFigures(int count, char** arguments) {
     openSilentTerminal();
     rawStandardOutput();
     pending.assign(figuresHeader(formInUse));
-    runReader = takeRun;
     int status = 0;
     try {
         runWithEndings([log] { analyse(log); });
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
-    runReader = nullptr;
     // The rows formed before a failure or a signal are whole: they are
     // written too, and the status tells that more were to come. A failure
     // before the first run (no TOSSTIME.CFG, no log) writes nothing at all.

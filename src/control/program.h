@@ -4,8 +4,8 @@
 //
 // Layer control, on top: the entry point, start-up, the menu loop, the
 // error trap and its endings, the ends of the program. It may use every
-// other layer and is used by none; it installs the trap and the break check
-// that the steps below run under.
+// other layer and is used by none; it installs the trap that the steps
+// below run under.
 #pragma once
 
 #include <new>
@@ -42,9 +42,9 @@ void runWithEndings(Body&& body) {
     } catch (const EndSignal&) {
         signalEnd();
     } catch (const Failure& failure) {
-        failureReport(failure.code, Step::Console);
+        failureReport(failure.code, Step::OutsideSteps);
     } catch (const std::bad_alloc&) {
-        failureReport(FailureCode::OutOfMemory, Step::Console);
+        failureReport(FailureCode::OutOfMemory, Step::OutsideSteps);
     }
 }
 

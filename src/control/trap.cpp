@@ -60,7 +60,6 @@ constexpr StepEndings endings[] = {
     {Step::OpenResults, Ending::ToMenu, false, "TOSSTIME.LOG cannot be opened for appending."},
     {Step::CloseChannels, Ending::CloseTold, false,
      "the results could not all be saved to TOSSTIME.LOG."},
-    {Step::Console, Ending::Report, false, nullptr},
     {Step::ConfigOpen, Ending::Report, false, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadDir, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadLog, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
@@ -82,7 +81,7 @@ const StepEndings& endingsOf(Step step) {
     for (const StepEndings& row : endings) {
         if (row.step == step) return row;
     }
-    static const StepEndings unlisted{Step::Console, Ending::Report, false, nullptr};
+    static const StepEndings unlisted{Step::OutsideSteps, Ending::Report, false, nullptr};
     return unlisted;
 }
 
@@ -170,16 +169,14 @@ StepEnd reportFailure(Step step, FailureCode code, int) {
     failureReport(code, step);
 }
 
-// Other handlers for as long as it lives; the ones before are put back on
-// any way out.
-struct HandlersInPlace {
-    explicit HandlersInPlace(StepHandlers handlers) : before(stepHandlers) {
-        stepHandlers = handlers;
-    }
-    ~HandlersInPlace() { stepHandlers = before; }
-    HandlersInPlace(const HandlersInPlace&) = delete;
-    HandlersInPlace& operator=(const HandlersInPlace&) = delete;
-    StepHandlers before;
+// Another trap for as long as it lives; the one before is put back on any
+// way out.
+struct TrapInPlace {
+    explicit TrapInPlace(StepTrap trap) : before(stepTrap) { stepTrap = trap; }
+    ~TrapInPlace() { stepTrap = before; }
+    TrapInPlace(const TrapInPlace&) = delete;
+    TrapInPlace& operator=(const TrapInPlace&) = delete;
+    StepTrap before;
 };
 
 // The configuration written anew by the setup dialog, which then ends the
@@ -190,7 +187,7 @@ struct HandlersInPlace {
     // written over it, in the directory the program was started from. It
     // was only read: letting it go cannot fail.
     if (code == FailureCode::InputPastEnd) discardChannel(configChannel);
-    const HandlersInPlace busy({reportFailure, stepHandlers.boundary});
+    const TrapInPlace busy(reportFailure);
     setupThenEnd();
 }
 
@@ -198,7 +195,7 @@ struct HandlersInPlace {
 
 void installTrap(TrapUse use) {
     trapInUse = use;
-    stepHandlers = {errorTrap, checkBreak};
+    stepTrap = errorTrap;
 }
 
 TrapUse trapUse() {

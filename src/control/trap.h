@@ -19,8 +19,7 @@ StepEnd errorTrap(Step step, FailureCode code, int tries);
 // the failure's message and what it stopped, and exit status 1.
 enum class TrapUse { Menu, Script };
 
-// Puts the trap and the console's break check in place for every step, and
-// the break check between the blocks of a file being read.
+// Puts the trap in place for every step.
 void installTrap(TrapUse use = TrapUse::Menu);
 
 // The use the trap was installed for.

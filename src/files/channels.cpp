@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "base/step.h"
+#include "console/steps.h"
 #include "files/dosnames.h"
 #include "files/host.h"
 
@@ -429,7 +429,7 @@ FileChannel& writableChannel(int channel) {
 [[gnu::noinline]] bool refill(FileChannel& ch) {
     // An input that never ends, or one endless field, must still let the
     // operator break in: the check between steps also comes once a block.
-    stepHandlers.boundary();
+    stepBoundary();
     std::size_t got = 0;
     HostStatus status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
     if (status != HostStatus::Ok) raise(transferFailure(status));

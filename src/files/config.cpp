@@ -2,7 +2,7 @@
 // by the setup dialog into the Wildmail directory.
 #include "files/config.h"
 
-#include "base/step.h"
+#include "console/steps.h"
 #include "files/channels.h"
 
 namespace tt {
