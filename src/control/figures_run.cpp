@@ -25,7 +25,6 @@ namespace tt {
 namespace {
 
 constexpr int failureStatus = 1;
-constexpr int usageStatus = 2;
 
 // Rows are gathered and written a block at a time: a log of millions of
 // runs costs one write per block, not one per row.
@@ -82,14 +81,9 @@ void analyse(const char* log) {
 
 }  // namespace
 
-int runFigures(int count, char** arguments) {
-    const std::string_view option = arguments[0];
-    if (count > 2) {
-        tellOnStandardError(std::string(option) + " takes one log, not more; try 'tosstime --help'");
-        return usageStatus;
-    }
-    const char* log = count == 2 ? arguments[1] : nullptr;
-    formInUse = option == "--json" ? FiguresForm::Json : FiguresForm::Csv;
+int runFigures(const Options& options) {
+    const char* log = options.log ? options.log->c_str() : nullptr;
+    formInUse = options.form;
 
     openSilentTerminal();
     rawStandardOutput();

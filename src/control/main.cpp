@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 #include "console/console.h"
 #include "control/figures_run.h"
 #include "control/menu.h"
+#include "control/options.h"
 #include "control/program.h"
 #include "files/channels.h"
 #include "terminal/terminal.h"
@@ -24,7 +26,7 @@ namespace {
 #ifdef _WIN32
 constexpr bool slashQuestionMarkAsks = true;
 constexpr std::string_view usageLine =
-    "Usage: tosstime [--append | -h | --help | /? | -V | --version]\n";
+    "Usage: tosstime [--append [--all] | -h | --help | /? | -V | --version]\n";
 constexpr std::string_view usageRun =
     "not a console, it reads its keys from standard input and writes its last\n"
     "screen to standard output, so that\n"
@@ -46,7 +48,7 @@ constexpr std::string_view usageRest = "README.txt beside tosstime.exe tells the
 #else
 constexpr bool slashQuestionMarkAsks = false;
 constexpr std::string_view usageLine =
-    "Usage: tosstime [--append | -h | --help | -V | --version]\n";
+    "Usage: tosstime [--append [--all] | -h | --help | -V | --version]\n";
 constexpr std::string_view usageRun =
     "not a terminal, it reads its keys from standard input and writes its last\n"
     "screen to standard output, so that\n"
@@ -75,6 +77,7 @@ const std::string usage =
     "  --append       analyse the log, append the results to TOSSTIME.LOG and\n"
     "                 exit: nothing on standard output, status 0 only when every\n"
     "                 report was saved, else one line on standard error and 1\n"
+    "  --all          with --append: save every run of the log, as item 3 does\n"
     "  --csv [LOG]    write the figures of every run one analysis reports to\n"
     "                 standard output as CSV under the header row\n"
     "                 date,start,stop,elapsed_minutes,tossed,rate (an empty rate\n"
@@ -89,7 +92,7 @@ const std::string usage =
 
 constexpr int outputFailureStatus = 1;
 
-enum class Run { Menu, Append, Answered };
+constexpr int usageStatus = 2;
 
 void tellOutputError(int error) {
     tt::tellOnStandardError(std::string("standard output: ") + std::strerror(error));
@@ -98,6 +101,8 @@ void tellOutputError(int error) {
 // An option's answer on standard output; 0, or 1 when it could not all be
 // written (the reason on standard error).
 int answer(std::string_view text) {
+    // A reader that went away is told as a failed write, not by a signal.
+    tt::ignoreBrokenPipe();
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     const bool flushed = std::fflush(stdout) == 0;
@@ -106,43 +111,18 @@ int answer(std::string_view text) {
     return outputFailureStatus;
 }
 
-// The command line is read before the terminal is touched: an answered
-// option leaves the screen as it was. The first argument decides.
-Run readArguments(int argc, char** argv, int& status) {
-    if (argc < 2) return Run::Menu;
-    const std::string_view argument = argv[1];
-    if (argument == "--append") return Run::Append;
-    // A reader that went away is told as a failed write, not by a signal.
-    tt::ignoreBrokenPipe();
-    if (argument == "-h" || argument == "--help" || (slashQuestionMarkAsks && argument == "/?")) {
-        status = answer(usage);
-    } else if (argument == "-V" || argument == "--version") {
-        status = answer(std::string("tosstime ") + TOSSTIME_VERSION + "\n");
-    } else {
-        tt::tellOnStandardError("unknown argument '" + std::string(argument) +
-                                "'; try 'tosstime --help'");
-        status = 2;
-    }
-    return Run::Answered;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc >= 2 && (std::string_view(argv[1]) == "--csv" || std::string_view(argv[1]) == "--json")) {
-        return tt::runFigures(argc - 1, argv + 1);
-    }
+// The menu or the run for scripts, on the terminal or without a screen.
+int runProgram(const tt::Options& options) {
+    const bool append = options.request == tt::Request::Append;
     int status = 0;
-    const Run run = readArguments(argc, argv, status);
-    if (run == Run::Answered) return status;
-    if (run == Run::Append) {
+    if (append) {
         tt::openSilentTerminal();
     } else {
         tt::openTerminal();
     }
     try {
-        tt::runWithEndings([run] {
-            if (run == Run::Append) tt::appendResults();
+        tt::runWithEndings([append] {
+            if (append) tt::appendResults();
             tt::startUp();
         });
     } catch (const tt::ProgramEnd& end) {
@@ -171,4 +151,29 @@ int main(int argc, char** argv) {
         if (status == 0) status = outputFailureStatus;
     }
     return status;
+}
+
+}  // namespace
+
+// The command line is read whole before the terminal is touched: a line
+// that is refused or answered leaves the screen as it was.
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const tt::CommandLine line = tt::readCommandLine(arguments, slashQuestionMarkAsks);
+    if (!line.refusal.empty()) {
+        tt::tellOnStandardError(line.refusal + "; try 'tosstime --help'");
+        return usageStatus;
+    }
+    switch (line.options.request) {
+        case tt::Request::Help:
+            return answer(usage);
+        case tt::Request::Version:
+            return answer(std::string("tosstime ") + TOSSTIME_VERSION + "\n");
+        case tt::Request::Figures:
+            return tt::runFigures(line.options);
+        case tt::Request::Menu:
+        case tt::Request::Append:
+            break;
+    }
+    return runProgram(line.options);
 }

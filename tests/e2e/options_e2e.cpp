@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct ArgumentCase {
     int status;
 };
 
-const std::string helpFragments[] = {"Usage: tosstime [--append | -h | --help | -V | --version]",
+const std::string helpFragments[] = {"Usage: tosstime [--append [--all] | -h | --help | -V | --version]",
                                      "Wildmail directory", "TOSSTIME.CFG",
                                      "printf '3\\r4\\r' | tosstime", "tosstime(1)"};
 
@@ -37,8 +38,18 @@ const ArgumentCase argumentCases[] = {
     {"help", {"--help"}, Stream::Out, {std::begin(helpFragments), std::end(helpFragments)}, 0},
     {"V", {"-V"}, Stream::Out, {"tosstime " TOSSTIME_VERSION "\n"}, 0},
     {"version", {"--version"}, Stream::Out, {"tosstime " TOSSTIME_VERSION "\n"}, 0},
-    {"x", {"-x"}, Stream::Err, {"tosstime: unknown argument '-x'", "--help"}, 2},
+    {"x", {"-x"}, Stream::Err, {"tosstime: unknown option '-x'", "--help"}, 2},
     {"foo", {"foo"}, Stream::Err, {"tosstime: unknown argument 'foo'", "--help"}, 2},
+    {"append_a_log", {"--append", "/other/WM.LOG"}, Stream::Err,
+     {"tosstime: --append takes no argument: '/other/WM.LOG'; try 'tosstime --help'"}, 2},
+    {"append_csv", {"--append", "--csv"}, Stream::Err,
+     {"tosstime: --append and --csv do not go together; try 'tosstime --help'"}, 2},
+    {"csv_json", {"--csv", "--json"}, Stream::Err,
+     {"tosstime: --csv and --json do not go together; try 'tosstime --help'"}, 2},
+    {"all_alone", {"--all"}, Stream::Err,
+     {"tosstime: --all goes with --append only; try 'tosstime --help'"}, 2},
+    {"help_version", {"--version", "--help"}, Stream::Err,
+     {"tosstime: --version and --help do not go together"}, 2},
 };
 
 // Test names already say which case it is; gtest would print the bytes.
@@ -69,6 +80,8 @@ TEST_P(Arguments, AnswerOnTheirStreamWithTheirStatus) {
         // One line: the refusal and where to look, nothing of the program.
         EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1) << answer;
         EXPECT_EQ(answer.back(), '\n');
+        // A refused line does nothing at all.
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(demo.path) / "TOSSTIME.LOG"));
     }
 }
 
