@@ -338,6 +338,9 @@ HostFault once(HostCall call, HostStatus status, int nth = 1) {
 HostFault forGood(HostCall call, HostStatus status) {
     return HostFault{call, 1, status, true, {}};
 }
+HostFault shortWrite(std::size_t taken) {
+    return HostFault{HostCall::Write, 1, HostStatus::Ok, false, taken};
+}
 
 std::string crlf(std::initializer_list<std::string_view> lines) {
     std::string text;
@@ -476,6 +479,38 @@ TEST_F(Endings, FailuresOfAnAnalysisAreToldAndTheMenuReturns) {
     }
 }
 
+// A full disk whose cut-back is refused: tried again with pauses, and when
+// it never succeeds the notice says what the file may now end in.
+TEST_F(Endings, ACutBackThatIsRefusedIsTriedAgainThenTold) {
+    const char* const back = "Press the ENTER key to return to the menu ";
+    const struct {
+        const char* name;
+        HostFault refusal;
+        const char* notice;
+        std::string results;
+    } cases[] = {
+        {"refused once", once(HostCall::Truncate, HostStatus::DeviceError),
+         "Disk full: the results could not all be saved to TOSSTIME.LOG.", earlier},
+        {"refused for good", forGood(HostCall::Truncate, HostStatus::AccessDenied),
+         "Disk full: the results could not all be saved, and TOSSTIME.LOG may end in part of a "
+         "report.",
+         earlier + report.substr(0, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tt::resetConsole();
+        installTestBackend();
+        writeFile("TOSSTIME.LOG", earlier);
+        EXPECT_EQ(runMenuOn("3\r", {shortWrite(20), c.refusal}), 0);
+        EXPECT_EQ(readFile("TOSSTIME.LOG"), c.results);
+        // A notice longer than a row runs on into the next.
+        const std::string shownScreen = screen();
+        EXPECT_NE(shownScreen.find(c.notice), std::string::npos) << shownScreen;
+        EXPECT_NE(shownScreen.find(back), std::string::npos);
+        EXPECT_GT(keyboard.sleptMicroseconds, 0);
+    }
+}
+
 // A failure that stays where its step has no ending of its own.
 TEST_F(Endings, LogThatCannotBeReadEndsWithTheFailureReport) {
     EXPECT_EQ(runMenuOn("2\r", {forGood(HostCall::Read, HostStatus::DeviceError)}), 255);
@@ -559,6 +594,21 @@ TEST_F(Endings, ScriptRunsEndWithOneLine) {
          1,
          "tosstime: Disk full: the results could not all be saved to TOSSTIME.LOG.\n",
          earlier},
+        // The disk takes 20 bytes of the report; cutting them off again is
+        // refused once, then every time.
+        {"disk full, the cut-back refused once",
+         true,
+         {shortWrite(20), once(HostCall::Truncate, HostStatus::DeviceError)},
+         1,
+         "tosstime: Disk full: the results could not all be saved to TOSSTIME.LOG.\n",
+         earlier},
+        {"disk full, the cut-back refused for good",
+         true,
+         {shortWrite(20), forGood(HostCall::Truncate, HostStatus::DeviceError)},
+         1,
+         "tosstime: Disk full: the results could not all be saved, and TOSSTIME.LOG may end in "
+         "part of a report.\n",
+         earlier + report.substr(0, 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -315,6 +315,96 @@ TEST_F(Saves, AReportTakenBackPutsBackTheOldTail) {
     EXPECT_EQ(saveResults(0, 1, {}), "X\r\n" + firstReport);
 }
 
+// The cut-back after a full disk is refused: tried again, it leaves the old
+// content (the old bytes written over put back); refused every time, the
+// file keeps what the disk took, and the program knows to say so.
+TEST_F(Saves, ACutBackThatIsRefusedIsTriedAgain) {
+    const std::string old = "X\r\n\x1A" + std::string(100, 'b');
+    const std::string all = std::string(10, 'x') + "\r\n" + firstReport + secondReport;
+    const std::size_t taken = 14 + firstReport.size() + 40;  // into the second report
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<HostFault> faults;
+        std::string after;
+        bool partLeft;
+    };
+    const Case cases[] = {
+        {"cut refused once", earlier,
+         {shortWrite(taken), once(HostCall::Truncate, HostStatus::DeviceError)},
+         earlier + all.substr(0, 12 + firstReport.size()), false},
+        {"cut refused four times", earlier,
+         {shortWrite(taken), HostFault{HostCall::Truncate, 1, HostStatus::NotReady, false, {}},
+          HostFault{HostCall::Truncate, 2, HostStatus::NotReady, false, {}},
+          HostFault{HostCall::Truncate, 3, HostStatus::Locked, false, {}},
+          HostFault{HostCall::Truncate, 4, HostStatus::DeviceError, false, {}}},
+         earlier + all.substr(0, 12 + firstReport.size()), false},
+        {"cut refused for good", earlier,
+         {shortWrite(taken), forGood(HostCall::Truncate, HostStatus::AccessDenied)},
+         earlier + all.substr(0, taken), true},
+        // Appending over an end mark: the old bytes are written back first.
+        {"old bytes refused once", old,
+         {shortWrite(50), HostFault{HostCall::Write, 2, HostStatus::DeviceError, false, {}}},
+         "X\r\n" + all.substr(0, 12) + old.substr(15), false},
+        {"old bytes refused for good", old,
+         {shortWrite(50), HostFault{HostCall::Write, 2, HostStatus::DeviceError, true, {}}},
+         "X\r\n" + all.substr(0, 50) + old.substr(53), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("TOSSTIME.LOG", c.before);
+        EXPECT_EQ(saveResults(10, 2, c.faults), c.after);
+        EXPECT_EQ(tt::resultsMayEndInPart(), c.partLeft);
+        EXPECT_FALSE(tt::channelOpen(2));
+    }
+    // The next save says nothing of the part the last one left.
+    EXPECT_EQ(saveResults(0, 1, {}), "X\r\n" + all.substr(0, 50) + old.substr(53) + "\r\n" +
+                                         firstReport);
+    EXPECT_FALSE(tt::resultsMayEndInPart());
+}
+
+// The reports of a save reach the disk at its close, once, and a file the
+// save made reaches it with its directory's entry. A sync that fails is
+// tried again; one that finds the disk full takes the save back whole.
+TEST_F(Saves, TheSaveIsPutOnTheDiskOnceAtItsClose) {
+    struct Case {
+        const char* name;
+        bool existed;
+        std::vector<HostFault> faults;
+        int syncs;  // file and directory syncs asked for
+        bool saved;
+    };
+    const Case cases[] = {
+        {"an existing file", true, {}, 1, true},
+        {"a file the save makes", false, {}, 2, true},
+        {"a sync refused once", true, {once(HostCall::Sync, HostStatus::DeviceError)}, 2, true},
+        {"a sync that finds the disk full", true, {once(HostCall::Sync, HostStatus::DiskFull)}, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("TOSSTIME.LOG");
+        if (c.existed) writeFile("TOSSTIME.LOG", earlier);
+        const std::string before = c.existed ? earlier : "";
+        int syncs = 0;
+        {
+            HostFaults counting(c.faults);
+            // As saveResults, counted here: the hostile disk is this one.
+            ASSERT_TRUE(tt::tryStep(tt::Step::OpenResults, [] { tt::openAppend("TOSSTIME.LOG", 2); }));
+            tt::runMode = tt::RunMode::SavingResults;
+            setRun("14:02:30", "09/28/92", "14:12:00", 57);
+            EXPECT_TRUE(tt::reportRun());
+            EXPECT_EQ(tt::testing::hostCalls(HostCall::Sync), 0);  // nothing synced before the close
+            tt::runMode = tt::RunMode::Normal;
+            tt::runStep(tt::Step::CloseChannels, [] { tt::closeAll(); });
+            syncs = tt::testing::hostCalls(HostCall::Sync);
+        }
+        EXPECT_EQ(syncs, c.syncs);
+        EXPECT_EQ(readFile("TOSSTIME.LOG"), c.saved ? before + firstReport : before);
+        EXPECT_FALSE(tt::channelOpen(2));
+    }
+}
+
 // A write call fails after part of it went to the file (a text of a buffer
 // or more goes out partly directly): the call runs again and its bytes are
 // in the file once, none skipped.

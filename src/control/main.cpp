@@ -142,8 +142,8 @@ int runProgram(const tt::Options& options) {
     const int outputError = tt::closeTerminal();
     // Told once the terminal is given back, where the operator sees it.
     if (lostCode != 0) {
-        tt::tellOnStandardError(std::string(tt::failureMessage(lostCode)) +
-                                ": the results could not all be saved to TOSSTIME.LOG.");
+        tt::tellOnStandardError(std::string(tt::failureMessage(lostCode)) + ": " +
+                                tt::resultsLostText());
         if (status == 0) status = outputFailureStatus;
     }
     if (outputError != 0) {

@@ -15,6 +15,7 @@
 #include "base/ends.h"
 #include "base/failure.h"
 #include "control/trap.h"
+#include "files/channels.h"
 
 namespace tt {
 
@@ -46,6 +47,17 @@ void runWithEndings(Body&& body) {
     } catch (const std::bad_alloc&) {
         failureReport(FailureCode::OutOfMemory, Step::OutsideSteps);
     }
+}
+
+// What is said after a failure's message when results could not all be
+// saved: the last one when a report could not even be taken back.
+constexpr const char* resultsNotAllSaved = "the results could not all be saved to TOSSTIME.LOG.";
+constexpr const char* resultsPartlySaved =
+    "the results could not all be saved, and TOSSTIME.LOG may end in part of a report.";
+
+// The one of the two that holds now.
+inline const char* resultsLostText() {
+    return resultsMayEndInPart() ? resultsPartlySaved : resultsNotAllSaved;
 }
 
 // A text as it may go to a terminal beside the screen: every control byte

@@ -59,7 +59,7 @@ constexpr StepEndings endings[] = {
     {Step::MenuAnswer, Ending::Report, false, nullptr},
     {Step::OpenResults, Ending::ToMenu, false, "TOSSTIME.LOG cannot be opened for appending."},
     {Step::CloseChannels, Ending::CloseTold, false,
-     "the results could not all be saved to TOSSTIME.LOG."},
+     resultsNotAllSaved},
     {Step::ConfigOpen, Ending::Report, false, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadDir, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadLog, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
@@ -72,7 +72,7 @@ constexpr StepEndings endings[] = {
     {Step::LogRead, Ending::Report, false, "the Wildmail log file {} cannot be read."},
     {Step::ReportCompute, Ending::Report, false, nullptr},
     {Step::ReportFileLine, Ending::ResultsLost, false,
-     "the results could not all be saved to TOSSTIME.LOG."},
+     resultsNotAllSaved},
     {Step::ReportScreenLine, Ending::Report, false, nullptr},
     {Step::LogCount, Ending::Report, false, nullptr},
 };
@@ -114,7 +114,11 @@ bool givesUpResults(const StepEndings& row) {
     return row.stays == Ending::ResultsLost || row.stays == Ending::CloseTold;
 }
 
+bool givesUpResults(const StepEndings& row);
+
 std::string whatFailed(const StepEndings& row) {
+    // A report that could not be taken back may stand in part at the end.
+    if (givesUpResults(row)) return resultsLostText();
     std::string what = row.what;
     if (std::size_t at = what.find("{}"); at != std::string::npos) {
         what.replace(at, 2, config.logName);
@@ -147,19 +151,21 @@ void notice(const std::string& line, std::string_view prompt) {
 // what is still buffered is given up at once, so the file holds whole
 // reports only while the message waits for Enter and whatever ends the
 // program meanwhile.
-void resultsNotSaved(const std::string& line, std::string_view prompt) {
-    if (console.column != 1) printLine("");
-    printLine(line);
+// The line is made once they are given up, which may find that a part of a
+// report cannot be taken back.
+void resultsNotSaved(FailureCode code, const StepEndings& row, std::string_view prompt) {
     discardAll();
+    if (console.column != 1) printLine("");
+    printLine(noticeLine(code, whatFailed(row)));
     inputLine(prompt);
 }
 
 // A run from a script: the one line, the results given up when they could
 // not all be saved, status 1.
 [[noreturn]] void scriptFailure(FailureCode code, const StepEndings& row) {
+    if (givesUpResults(row)) discardAll();
     tellOnStandardError(row.what != nullptr ? noticeLine(code, whatFailed(row))
                                             : reportLine(code, row.step));
-    if (givesUpResults(row)) discardAll();
     endProgram(scriptFailureStatus);
 }
 
@@ -218,13 +224,13 @@ StepEnd errorTrap(Step step, FailureCode code, int tries) {
             notice(noticeLine(code, whatFailed(row)), back);
             return StepEnd::GivenUp;
         case Ending::ResultsLost:
-            resultsNotSaved(noticeLine(code, whatFailed(row)), back);
+            resultsNotSaved(code, row, back);
             return StepEnd::GivenUp;
         case Ending::CloseTold:
             // The last results may reach the disk only when TOSSTIME.LOG is
             // closed. Once told, nothing is left open: the close runs again
             // and finds nothing to do.
-            resultsNotSaved(noticeLine(code, whatFailed(row)), back);
+            resultsNotSaved(code, row, back);
             return StepEnd::Again;
         case Ending::DriveAgain:
             // The new file is given up before the wait: the old one stays as

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "console/console.h"
 #include "console/steps.h"
 #include "files/dosnames.h"
 #include "files/host.h"
@@ -53,6 +54,15 @@ struct FileChannel {
     std::string gathered;        // a field that came in pieces, as far as it is kept
     unsigned char buffer[channelBufferSize];
 
+    // Reading. A step that reads the file across the end of the buffer
+    // keeps where it began, as the write side keeps where a write call
+    // began: when a read of the file fails, the step runs again from there,
+    // the block it began in read anew.
+    std::int64_t blockAt = 0;         // where buffer[0] came from in the file
+    std::int64_t stepBlockAt = 0;     // the block the step in progress began in
+    std::uint16_t stepPosition = 0;   // and its position there
+    bool readAgain = false;           // a read failed: the next step starts at the step's start
+
     // Writing. Positions are offsets in the file.
     std::int64_t bufferAt = 0;            // where buffer[0] goes
     bool positionKnown = true;            // the host's write position is bufferAt
@@ -68,6 +78,7 @@ struct FileChannel {
     std::int64_t oldLength = 0;
     std::string oldTail;         // the old bytes from appendAt to oldLength (at most 128)
     bool oldEndsInLine = false;  // the old data before appendAt end inside a line
+    bool madeByOpen = false;     // the file was created by the open: its directory is synced
 
     // Output to a plain file: the new file, and the old one held meanwhile.
     bool replacing = false;
@@ -156,6 +167,10 @@ void forgetChannel(FileChannel& ch) {
     ch.position = 0;
     ch.moreData = false;
     std::string().swap(ch.gathered);
+    ch.blockAt = 0;
+    ch.stepBlockAt = 0;
+    ch.stepPosition = 0;
+    ch.readAgain = false;
     ch.bufferAt = 0;
     ch.positionKnown = true;
     ch.changedTo = 0;
@@ -167,6 +182,7 @@ void forgetChannel(FileChannel& ch) {
     ch.oldLength = 0;
     ch.oldTail.clear();
     ch.oldEndsInLine = false;
+    ch.madeByOpen = false;
     ch.replacing = false;
     ch.newPath.clear();
     ch.targetPath.clear();
@@ -243,13 +259,33 @@ HostStatus restoreFrom(FileChannel& ch, std::int64_t at) {
     return HostStatus::Ok;
 }
 
+// Tries of a cut-back, and the pause between two, in microseconds: about
+// as long as the error trap gives a failure that can go away.
+constexpr int cutBackTries = 5;
+constexpr int cutBackPause = 200'000;
+
+// Set for good once a file could not be cut back to its whole records.
+bool partLeft = false;
+
+// The file cut back to `at` (the old bytes put back), tried again while it
+// fails: a full disk is often also a disk that refuses for a moment. When
+// it never succeeds, the file may end in part of a whole.
+void cutBack(FileChannel& ch, std::int64_t at) {
+    for (int tries = 1;; ++tries) {
+        if (restoreFrom(ch, at) == HostStatus::Ok) return;
+        if (tries == cutBackTries) break;
+        backend.sleep(cutBackPause);
+    }
+    partLeft = true;
+}
+
 // The file cannot take what it must: it is left with its whole records
 // only and the channel closed, without a failure of its own.
 void giveUpChannel(FileChannel& ch, std::int64_t valid) {
     if (ch.replacing) {
         dropNewFile(ch);
     } else if (ch.file != noHostFile) {
-        restoreFrom(ch, lastWholeWithin(ch, valid));
+        cutBack(ch, lastWholeWithin(ch, valid));
         hostClose(ch.file);
     }
     forgetChannel(ch);
@@ -426,20 +462,55 @@ FileChannel& writableChannel(int channel) {
 // --- reading ---------------------------------------------------------------
 
 // The buffer is used up: one read of the file. False at the end of the file.
+// A read that fails leaves the step to begin again where it began.
 [[gnu::noinline]] bool refill(FileChannel& ch) {
     // An input that never ends, or one endless field, must still let the
     // operator break in: the check between steps also comes once a block.
     stepBoundary();
     std::size_t got = 0;
     HostStatus status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
-    if (status != HostStatus::Ok) raise(transferFailure(status));
+    if (status != HostStatus::Ok) {
+        ch.readAgain = true;
+        ch.fill = 0;
+        ch.position = 0;
+        raise(transferFailure(status));
+    }
     if (got == 0) {
         ch.moreData = false;
         return false;
     }
+    ch.blockAt += ch.fill;
     ch.fill = static_cast<std::uint16_t>(got);
     ch.position = 0;
     return true;
+}
+
+// The block the failed step began in, read anew, and the position put back
+// where the step began: the field in progress is read again from its first
+// byte, and the blocks that follow are those of a reading that never
+// failed. A file that cannot be read from a place of its own choosing (a
+// pipe) cannot go back: its failure stays.
+[[gnu::noinline]] void readStepAgain(FileChannel& ch) {
+    if (hostIsDevice(ch.file)) raise(FailureCode::DeviceIOError);
+    HostStatus status = hostSeek(ch.file, ch.stepBlockAt);
+    std::size_t got = 0;
+    if (status == HostStatus::Ok) status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
+    if (status != HostStatus::Ok) raise(transferFailure(status));
+    ch.readAgain = false;
+    ch.blockAt = ch.stepBlockAt;
+    ch.fill = static_cast<std::uint16_t>(got);
+    // A file cut short meanwhile is read on from its new end.
+    ch.position = std::min<std::uint16_t>(ch.stepPosition, ch.fill);
+}
+
+// A step that may read the file begins here: a failed one first goes back
+// to where it began, then where this one begins is kept. The quick reading
+// of a field that lies whole in the buffer never reads the file and keeps
+// nothing.
+inline void beginReadStep(FileChannel& ch) {
+    if (ch.readAgain) readStepAgain(ch);
+    ch.stepBlockAt = ch.blockAt;
+    ch.stepPosition = ch.position;
 }
 
 // The next readable byte, or endOfData. A 1Ah ends the data: it stays unread.
@@ -776,6 +847,7 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
 // in full. Apart from the quick reading, which then stays small enough to be
 // called without saving the registers this one needs.
 [[gnu::noinline]] std::string_view nextField(FileChannel& ch, std::size_t most) {
+    beginReadStep(ch);
     int byte;
     do {
         byte = nextByte(ch);
@@ -932,6 +1004,9 @@ void openOutput(std::string_view name, int channel) {
 }
 
 void openAppend(std::string_view name, int channel) {
+    // What is told of a save is about this one: a part left by an earlier
+    // one stays where it is, and this save starts on a line of its own.
+    partLeft = false;
     bool exists = false;
     std::string path = checkOpen(name, channel, ChannelMode::Append, exists);
     HostFile file = noHostFile;
@@ -960,6 +1035,7 @@ void openAppend(std::string_view name, int channel) {
     ch.oldLength = end.length;
     ch.oldTail = std::move(end.tail);
     ch.oldEndsInLine = end.inLine;
+    ch.madeByOpen = !exists;
     ch.bufferAt = end.position;
     ch.changedTo = end.position;
     ch.lastWholeInFile = end.position;
@@ -978,6 +1054,7 @@ std::string readField(int channel) {
 bool atEnd(int channel) {
     FileChannel& ch = readableChannel(channel, FailureCode::BadFileMode);
     if (!ch.moreData) return true;
+    beginReadStep(ch);
     if (nextByte(ch) == endOfData) return true;
     giveBack(ch);
     return false;
@@ -988,6 +1065,7 @@ namespace {
 // Blanks passed over up to the next byte that is not one; true when that is
 // the end of the data.
 [[gnu::noinline]] bool onlyBlanksAhead(FileChannel& ch) {
+    beginReadStep(ch);
     int byte;
     do {
         byte = nextByte(ch);
@@ -1063,8 +1141,28 @@ void closeChannel(int channel) {
         raise(FailureCode::DiskFull);
     }
     if (status != HostStatus::Ok) raise(transferFailure(status));
+    // Once a save, the reports it said were saved are put on the disk, so
+    // that a crash or a power cut afterwards does not take them; a file the
+    // open made is put there with its directory's entry.
+    status = hostIsDevice(ch.file) ? HostStatus::Ok : hostSync(ch.file);
+    if (status == HostStatus::DiskFull) {
+        // The disk could not keep what it took: none of this save is sure.
+        ch.wholeEnds.clear();
+        ch.lastWholeInFile = ch.appendAt;
+        giveUpChannel(ch, ch.appendAt);
+        raise(FailureCode::DiskFull);
+    }
+    if (status != HostStatus::Ok) raise(transferFailure(status));
+    if (ch.madeByOpen) {
+        hostSyncDirectory(ch.fileName);
+        ch.madeByOpen = false;
+    }
     closeHostFile(ch);
     forgetChannel(ch);
+}
+
+bool resultsMayEndInPart() {
+    return partLeft;
 }
 
 void closeAll() {

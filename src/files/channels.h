@@ -62,8 +62,15 @@ void endWhole(int channel);
 // run again and carries on where it failed; a file that the host closed
 // with an error (its data in doubt) keeps the channel open, and every later
 // close raises that failure again, until the channel is discarded.
+// An append channel's file is put on the disk here, once, and when the
+// open made it, its directory too.
 void closeChannel(int channel);
 void closeAll();
+
+// True once a file could not be cut back to its whole records (a full disk
+// that then refused the cut-back too, every try): it may end in part of a
+// report.
+bool resultsMayEndInPart();
 
 // Closes the channel without writing what is still buffered, for an ending
 // that gives up on a save. The file keeps only its whole records as above;

@@ -113,6 +113,10 @@ bool hostIsDevice(HostFile file);
 HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
                           HostFile& file);
 HostStatus hostSync(HostFile file);
+// Puts the directory that `path` lies in on the disk, so that a file made
+// or renamed there is found after a crash. Where the system cannot, or the
+// directory may not be read, the entry stands as the system keeps it.
+void hostSyncDirectory(const std::string& path);
 HostStatus hostReplace(const std::string& newPath, const std::string& target, HostFile& held);
 HostStatus hostRemove(const std::string& path);
 

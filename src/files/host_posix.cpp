@@ -57,6 +57,21 @@ HostStatus statusOf(int err) {
     }
 }
 
+// A call that a signal interrupts is made again, but not without end: a
+// signal that keeps coming (a timer, a window resized over and over) leaves
+// the call failed after that many tries, with EINTR, a device error that
+// the program tries again later or gives up on as any other.
+constexpr int maxInterruptions = 32;
+
+template <class Call>
+auto uninterrupted(Call call) {
+    auto result = call();
+    for (int tries = 1; result < 0 && errno == EINTR && tries < maxInterruptions; ++tries) {
+        result = call();
+    }
+    return result;
+}
+
 int descriptor(HostFile file) {
     return static_cast<int>(file);
 }
@@ -112,10 +127,7 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
             flags |= O_RDWR | O_CREAT;
             break;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = uninterrupted([&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) {
         int err = errno;
         return err == ENOENT ? missing(path) : statusOf(err);
@@ -137,10 +149,7 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
     } else if (mode != HostOpen::Read && S_ISREG(info.st_mode)) {
         // One writer at a time: a second program finds the file locked and
         // writes nothing, rather than writing over the first one's lines.
-        int locked;
-        do {
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (locked < 0 && errno == EINTR);
+        int locked = uninterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
         if (locked < 0) refusal = lockRefusal(errno);
     }
     if (refusal == HostStatus::Ok) {
@@ -158,10 +167,7 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
 HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
     got = 0;
     if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;
-    ssize_t n;
-    do {
-        n = ::read(descriptor(file), data, size);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = uninterrupted([&] { return ::read(descriptor(file), data, size); });
     got = n < 0 ? 0 : static_cast<std::size_t>(n);
     return n < 0 ? statusOf(errno) : HostStatus::Ok;
 }
@@ -171,9 +177,10 @@ HostStatus hostReadAt(HostFile file, std::int64_t offset, void* data, std::size_
     got = 0;
     if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;
     while (got < size) {
-        ssize_t n = ::pread(descriptor(file), static_cast<char*>(data) + got, size - got,
-                            static_cast<off_t>(offset) + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = uninterrupted([&] {
+            return ::pread(descriptor(file), static_cast<char*>(data) + got, size - got,
+                           static_cast<off_t>(offset) + static_cast<off_t>(got));
+        });
         if (n < 0) return statusOf(errno);
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -188,20 +195,15 @@ HostStatus hostWrite(HostFile file, const void* data, std::size_t size, std::siz
         return fault;
     }
     if (taken < size) size = taken;
-    ssize_t n;
-    do {
-        n = ::write(descriptor(file), data, size);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = uninterrupted([&] { return ::write(descriptor(file), data, size); });
     written = n < 0 ? 0 : static_cast<std::size_t>(n);
     return n < 0 ? statusOf(errno) : HostStatus::Ok;
 }
 
 HostStatus hostTruncate(HostFile file, std::int64_t length) {
     if (HostStatus fault = hostFaultOf(HostCall::Truncate); fault != HostStatus::Ok) return fault;
-    int result;
-    do {
-        result = ::ftruncate(descriptor(file), static_cast<off_t>(length));
-    } while (result < 0 && errno == EINTR);
+    int result =
+        uninterrupted([&] { return ::ftruncate(descriptor(file), static_cast<off_t>(length)); });
     // A device has no length to cut.
     if (result < 0 && errno != EINVAL) return statusOf(errno);
     return HostStatus::Ok;
@@ -283,11 +285,21 @@ HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::st
 
 HostStatus hostSync(HostFile file) {
     if (HostStatus fault = hostFaultOf(HostCall::Sync); fault != HostStatus::Ok) return fault;
-    int result;
-    do {
-        result = ::fsync(descriptor(file));
-    } while (result < 0 && errno == EINTR);
-    return result < 0 ? statusOf(errno) : HostStatus::Ok;
+    int result = uninterrupted([&] { return ::fsync(descriptor(file)); });
+    // A device has no disk behind it to put anything on.
+    if (result < 0 && errno != EINVAL) return statusOf(errno);
+    return HostStatus::Ok;
+}
+
+void hostSyncDirectory(const std::string& path) {
+    if (hostFaultOf(HostCall::Sync) != HostStatus::Ok) return;
+    // A directory that may be searched but not read cannot be opened to be
+    // synced, and some file systems refuse it: the entry stands all the same.
+    int dir = uninterrupted(
+        [&] { return ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir < 0) return;
+    uninterrupted([&] { return ::fsync(dir); });
+    ::close(dir);
 }
 
 HostStatus hostReplace(const std::string& newPath, const std::string& target, HostFile&) {
@@ -295,13 +307,8 @@ HostStatus hostReplace(const std::string& newPath, const std::string& target, Ho
     // The held file keeps its lock through the rename, so no second run can
     // start writing its own new file meanwhile.
     if (::rename(newPath.c_str(), target.c_str()) != 0) return statusOf(errno);
-    // The rename itself reaches the disk with its directory; where the
-    // directory cannot be synced the rename stands all the same.
-    int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // The rename itself reaches the disk with its directory.
+    hostSyncDirectory(target);
     return HostStatus::Ok;
 }
 

@@ -304,7 +304,16 @@ HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::st
 
 HostStatus hostSync(HostFile file) {
     if (HostStatus fault = hostFaultOf(HostCall::Sync); fault != HostStatus::Ok) return fault;
+    // A device (the console, NUL) has no disk behind it.
+    if (!onDisk(handleOf(file))) return HostStatus::Ok;
     return FlushFileBuffers(handleOf(file)) != 0 ? HostStatus::Ok : lastStatus();
+}
+
+void hostSyncDirectory(const std::string&) {
+    // The file systems of Windows keep a new directory entry in their own
+    // journal; a directory cannot be flushed by a program without backup
+    // rights.
+    hostFaultOf(HostCall::Sync);
 }
 
 HostStatus hostReplace(const std::string& newPath, const std::string& target, HostFile& held) {

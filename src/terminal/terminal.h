@@ -18,9 +18,9 @@ void openTerminal();
 // output. A wait for a key ends at once as the end of the input does.
 void openSilentTerminal();
 
-// Writes to a pipe whose reader has gone fail as other writes do (EPIPE)
-// instead of ending the program. openTerminal and openSilentTerminal do it
-// too.
+// Writes to a pipe whose reader has gone fail as other writes do (EPIPE),
+// and so do writes past a file size limit (EFBIG), instead of ending the
+// program. openTerminal and openSilentTerminal do it too.
 void ignoreBrokenPipe();
 
 // Restores the terminal's modes and cursor and leaves the last screen

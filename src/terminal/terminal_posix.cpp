@@ -30,7 +30,7 @@ enum class Mode { Closed, FullScreen, Headless };
 Mode mode = Mode::Closed;
 
 struct sigaction oldInt {
-}, oldTerm{}, oldHup{}, oldQuit{}, oldPipe{};
+}, oldTerm{}, oldHup{}, oldQuit{}, oldPipe{}, oldFileSize{};
 
 void onBreakSignal(int) {
     breakSignal = 1;
@@ -38,6 +38,17 @@ void onBreakSignal(int) {
 
 void onEndSignal(int signalNumber) {
     endSignal = signalNumber;
+}
+
+// A file size limit (ulimit -f) is a full disk like any other: the write
+// that passes it fails with EFBIG, and the report is taken back and told,
+// rather than the signal ending the program in the middle of a report with
+// the terminal left as it was.
+void ignoreFileSizeLimit([[maybe_unused]] struct sigaction& ignore,
+                         [[maybe_unused]] struct sigaction* before) {
+#ifdef SIGXFSZ
+    sigaction(SIGXFSZ, &ignore, before);
+#endif
 }
 
 // Flag-only handlers without SA_RESTART, so a blocked read returns and the
@@ -57,6 +68,7 @@ void installSignalHandlers() {
     sigaction(SIGQUIT, &action, &oldQuit);
     action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &action, &oldPipe);
+    ignoreFileSizeLimit(action, &oldFileSize);
 }
 
 void restoreSignalHandlers() {
@@ -65,6 +77,9 @@ void restoreSignalHandlers() {
     sigaction(SIGHUP, &oldHup, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     sigaction(SIGPIPE, &oldPipe, nullptr);
+#ifdef SIGXFSZ
+    sigaction(SIGXFSZ, &oldFileSize, nullptr);
+#endif
 }
 
 // A standard stream the program was started without gets /dev/null opened
@@ -157,6 +172,10 @@ void openTerminal() {
 
 void ignoreBrokenPipe() {
     signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_IGN;
+    ignoreFileSizeLimit(action, nullptr);
 }
 
 void openSilentTerminal() {

@@ -59,6 +59,10 @@ struct Options {
     std::vector<std::string> args;          // argv[1...]
     std::vector<std::string> extraEnv;      // "NAME=value"
     bool errorsApart = false;  // standard error on a pipe of its own (errorOutput), not the pty
+    // Files may grow to this many bytes, no further (ulimit -f), with the
+    // signal of a write beyond at its default, as a shell leaves it.
+    // Negative: no limit.
+    long fileSizeLimit = -1;
     // The program itself reads the pty, so waitQuiet can see it take the
     // keys; not so under Wine, whose console host reads it.
     bool readsSeen = true;

@@ -248,9 +248,10 @@ ScriptChild startScript(const ScriptOptions& options) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGPIPE, SIG_DFL);
+        // As a user's shell leaves it: a write beyond the limit raises the
+        // signal, which ends a program that does not see to it.
+        signal(SIGXFSZ, SIG_DFL);
         if (options.fileSizeLimit >= 0) {
-            // The write beyond the limit fails instead of ending the program.
-            signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                                static_cast<rlim_t>(options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);

@@ -166,6 +166,32 @@ TEST(TrustEndToEnd, EndSignalsStopAScanThatNeverEnds) {
 
 // The first save holds TOSSTIME.LOG for its whole run; a second one meanwhile
 // is told so and writes nothing, and the first one's reports stay whole.
+// A file size limit set as a shell sets it (ulimit -f), its signal at the
+// default: on the full screen the save is a full disk like any other, told,
+// taken back to whole reports, and the terminal is given back at the end.
+TEST(TrustEndToEnd, AFileSizeLimitIsAFullDiskOnTheFullScreen) {
+    TempDir demo = makeDemoCopy();
+    const fs::path dir = demo.path;
+    Options options;
+    options.fileSizeLimit = 2048;
+    Session session = startSession(std::move(demo), options);
+    Terminal& t = *session.terminal;
+    ASSERT_TRUE(waitForText(t, "Enter your selection"));
+    send(t, "3\r");
+    ASSERT_TRUE(waitForText(t, "Disk full: the results could not all be saved to TOSSTIME.LOG."))
+        << screenText(t);
+    send(t, "\r");
+    ASSERT_TRUE(waitForText(t, "Enter your selection"));
+    send(t, "4\r");
+    EXPECT_EQ(waitExit(t), 0);
+    expectTerminalGivenBack(t);
+    const std::string saved = readFile(dir / "TOSSTIME.LOG");
+    EXPECT_GT(saved.size(), 1000u);
+    EXPECT_LE(saved.size(), 2048u);
+    EXPECT_TRUE(wholeDemoReports(saved)) << saved;
+    EXPECT_EQ(saved, demoResults().substr(0, saved.size()));
+}
+
 TEST(TrustEndToEnd, ASecondSaveAtTheSameTimeIsRefused) {
     const std::string expected = demoResults();
     TempDir demo = makeDemoCopy();
