@@ -100,18 +100,20 @@ int slotOf(int row) {
     return slot < scrollBottom ? slot : slot - scrollBottom;
 }
 
-void buildCells() {
-    for (int row = 0; row < screenRows; ++row) {
-        const int slot = slotOf(row + 1);
-        for (int column = 0; column < screenColumns; ++column) {
-            const unsigned char colour = screen.colours[slot][column];
-            Cell& cell = builtCells[row][column];
-            cell.ch = screen.chars[slot][column];
-            cell.fg = colour & 15;
-            cell.bg = (colour >> 4) & 7;
-            cell.blink = (colour & 0x80) != 0;
-        }
+// The cells of a row's slot, as the displays read them.
+void cellsOfSlot(int slot, Cell (&cells)[screenColumns]) {
+    for (int column = 0; column < screenColumns; ++column) {
+        const unsigned char colour = screen.colours[slot][column];
+        Cell& cell = cells[column];
+        cell.ch = screen.chars[slot][column];
+        cell.fg = colour & 15;
+        cell.bg = (colour >> 4) & 7;
+        cell.blink = (colour & 0x80) != 0;
     }
+}
+
+void buildCells() {
+    for (int row = 0; row < screenRows; ++row) cellsOfSlot(slotOf(row + 1), builtCells[row]);
     cellsStale = false;
 }
 
@@ -156,6 +158,11 @@ void moveCursor(int row, int column) {
 // slot of row 1 comes round as the new row 24.
 void scrollUp() {
     const int slot = screen.top;
+    if (backend.scrolledOff != nullptr) {
+        Cell leaving[screenColumns];
+        cellsOfSlot(slot, leaving);
+        backend.scrolledOff(leaving);
+    }
     screen.top = screen.top + 1 < scrollBottom ? screen.top + 1 : 0;
     fillBlank(slot, 1, screenColumns);
     touchCells();

@@ -95,6 +95,10 @@ struct Backend {
     void (*bell)();
     void (*sleep)(int microseconds);
     bool interactive;  // standard input and output are the console: key waits happen
+    // The top row of the scrolling area as it scrolls off the screen, just
+    // before it goes; null when nobody keeps such rows (only the text mode
+    // for poor terminals prints them).
+    void (*scrolledOff)(const Cell (&row)[screenColumns]) = nullptr;
 };
 
 extern Backend backend;

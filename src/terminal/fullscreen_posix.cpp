@@ -11,6 +11,7 @@
 #include "console/glyphs.h"
 #include "terminal/backends.h"
 #include "terminal/fullscreen.h"
+#include "terminal/palette.h"
 #include "terminal/window_size.h"
 
 #include <ncurses.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // term.h names every terminfo capability as a macro; these collide with the
@@ -39,11 +41,16 @@ enum class Colours {
     None,     // monochrome: bold and reverse only
     Eight,    // 8 colours, bright foregrounds through bold
     Sixteen,  // 16 foreground colours of their own
+    Cube,     // 256 colours: the nearest entries of the colour cube and grey ramp
+    Direct,   // direct colour: the PC's own red, green and blue
 };
 
 // PC colour order (blue before red) to the terminal's ANSI order.
 constexpr short ansiOfPc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Direct colour is 24 bits of red, green and blue.
+constexpr int directColours = 1 << 24;
 
 // DECSCUSR numbers for the cursor shapes, where terminfo has Ss.
 constexpr int blinkingBlock = 1;
@@ -72,25 +79,54 @@ FullScreenState terminal;
 
 // --- full-screen mode: colours and cells ------------------------------------
 
-// The terminal's number for a PC colour. Bright foregrounds (8-15) are
-// colours of their own only on a 16-colour terminal; elsewhere they are
-// their dark twin in bold (see boldFor).
-short colourOf(int pc) {
-    const short dark = ansiOfPc[pc & 7];
-    return terminal.colours == Colours::Sixteen ? static_cast<short>(dark + (pc & 8)) : dark;
+// The terminal's number for a PC colour. With 16 colours or fewer the
+// terminal's own palette shows them, whatever the user has set it to; bright
+// foregrounds (8-15) are colours of their own only with 16, elsewhere their
+// dark twin in bold (see boldFor). With 256 colours the cube and grey ramp
+// come nearest, whose values no palette setting changes; with direct colour
+// the number is the PC's value itself. Black there is 0, which direct-colour
+// entries send as the terminal's own black: their numbers 0-7 are its eight
+// ANSI colours, and no number gives 00 00 00 otherwise.
+int colourOf(int pc) {
+    switch (terminal.colours) {
+        case Colours::Direct:
+            return packedRgb(pcPalette[pc & 15]);
+        case Colours::Cube:
+            return pcOn256[pc & 15];
+        case Colours::Sixteen:
+            return ansiOfPc[pc & 7] + (pc & 8);
+        case Colours::Eight:
+        case Colours::None:
+            break;
+    }
+    return ansiOfPc[pc & 7];
 }
 
 bool boldFor(const Cell& cell) {
-    return terminal.colours != Colours::Sixteen && cell.fg >= 8;
+    return (terminal.colours == Colours::Eight || terminal.colours == Colours::None) &&
+           cell.fg >= 8;
+}
+
+// Whether the terminfo entry says its colour numbers are red, green and
+// blue: the RGB capability, a flag in most entries, a number or a string in
+// some.
+bool entryHasDirectColour() {
+    if (tigetflag("RGB") > 0 || tigetnum("RGB") > 0) return true;
+    const char* value = tigetstr("RGB");
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
 void setUpColours() {
     if (!has_colors() || start_color() == ERR) return;
     if (COLORS >= 16 && COLOR_PAIRS > 8 * 16) {
-        terminal.colours = Colours::Sixteen;
+        // The pairs take 1 + fg * 8 + bg; pair 0, the terminal's default
+        // colours, is not used, so every cell has colours of its own.
+        terminal.colours = COLORS >= directColours && entryHasDirectColour() ? Colours::Direct
+                           : COLORS >= 256                                   ? Colours::Cube
+                                                                             : Colours::Sixteen;
         for (int fg = 0; fg < 16; ++fg) {
             for (int bg = 0; bg < 8; ++bg) {
-                init_pair(static_cast<short>(1 + fg * 8 + bg), colourOf(fg), colourOf(bg));
+                init_extended_pair(1 + fg * 8 + bg, colourOf(fg), colourOf(bg));
             }
         }
     } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
@@ -100,7 +136,8 @@ void setUpColours() {
             for (int bg = 0; bg < 8; ++bg) {
                 if (fg == 7 && bg == 0) continue;
                 const int pair = fg == 0 && bg == 0 ? 7 * 8 : fg * 8 + bg;
-                init_pair(static_cast<short>(pair), colourOf(fg), colourOf(bg));
+                init_pair(static_cast<short>(pair), static_cast<short>(colourOf(fg)),
+                          static_cast<short>(colourOf(bg)));
             }
         }
     }
@@ -109,6 +146,8 @@ void setUpColours() {
 short pairOf(const Cell& cell) {
     switch (terminal.colours) {
         case Colours::Sixteen:
+        case Colours::Cube:
+        case Colours::Direct:
             return static_cast<short>(1 + cell.fg * 8 + cell.bg);
         case Colours::Eight: {
             const int fg = cell.fg & 7;
@@ -476,8 +515,8 @@ void reprintLastScreen() {
                 emit(reset);
                 if (terminal.colours != Colours::None && foreground != nullptr &&
                     background != nullptr) {
-                    emit(tiparm(foreground, static_cast<int>(colourOf(cell.fg))));
-                    emit(tiparm(background, static_cast<int>(colourOf(cell.bg))));
+                    emit(tiparm(foreground, colourOf(cell.fg)));
+                    emit(tiparm(background, colourOf(cell.bg)));
                 }
                 if (boldFor(cell)) emit(bold);
                 if (cell.blink) emit(blink);
@@ -512,9 +551,53 @@ FullScreenRefusal fullScreenRefusal() {
     return addressable ? FullScreenRefusal::None : FullScreenRefusal::NoCursorAddressing;
 }
 
+namespace {
+
+// COLORTERM "truecolor" or "24bit": the terminal emulator says it takes
+// direct colour, whatever its TERM's entry knows.
+bool colourTermSaysDirect() {
+    const char* said = std::getenv("COLORTERM");
+    if (said == nullptr) return false;
+    const std::string_view value(said);
+    return value == "truecolor" || value == "24bit";
+}
+
+// Whether terminfo has an entry of this name that addresses the cursor and
+// takes direct colour.
+bool directEntry(const char* type) {
+    int error = 0;
+    if (setupterm(type, STDOUT_FILENO, &error) != OK) return false;
+    const bool usable = validString(tigetstr("cup")) && entryHasDirectColour() &&
+                        tigetnum("colors") >= directColours;
+    del_curterm(cur_term);
+    return usable;
+}
+
+// The terminfo entry the screen is opened with: TERM's own, or, where
+// COLORTERM says the terminal takes direct colour and TERM's entry does not
+// say so, the direct-colour entry of the same terminal, named as terminfo
+// names them (xterm-256color: xterm-direct). Empty: TERM's own.
+std::string entryToOpen() {
+    const char* type = std::getenv("TERM");
+    if (!colourTermSaysDirect() || type == nullptr || directEntry(type)) return {};
+    std::string family(type);
+    for (const std::string_view suffix : {"-256color", "-88color", "-16color", "-color"}) {
+        if (family.size() > suffix.size() &&
+            std::string_view(family).substr(family.size() - suffix.size()) == suffix) {
+            family.resize(family.size() - suffix.size());
+            break;
+        }
+    }
+    const std::string direct = family + "-direct";
+    return directEntry(direct.c_str()) ? direct : std::string();
+}
+
+}  // namespace
+
 bool openFullScreen(bool utf8) {
     terminal.utf8 = utf8;
-    terminal.screen = newterm(nullptr, stdout, stdin);
+    const std::string entry = entryToOpen();
+    terminal.screen = newterm(entry.empty() ? nullptr : entry.c_str(), stdout, stdin);
     if (terminal.screen == nullptr) return false;
     set_term(terminal.screen);
     raw();

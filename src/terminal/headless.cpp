@@ -29,6 +29,12 @@ struct HeadlessState {
     Cell shown[screenRows][screenColumns] = {};
     int shownRow = 0, shownColumn = 0;  // the cursor then; 0 before the first screen
     bool lineOpen = false;              // the text stopped at the cursor, on the question's line
+    int shownUsedRows = 0;              // the rows up to the last one with text, then
+    bool answered = false;              // an Enter has ended the question's line since
+    int scrollsSinceShown = 0;          // how far the text area has scrolled up since
+    // At its first scroll since, the screen still held what was shown above
+    // the cursor: it was not drawn anew.
+    bool continuesShown = false;
 };
 
 HeadlessState headless;
@@ -116,6 +122,57 @@ void showScreen(bool waiting) {
     std::memcpy(headless.shown, console.cells, sizeof headless.shown);
     headless.shownRow = console.row;
     headless.shownColumn = console.column;
+    headless.shownUsedRows = usedRows();
+    headless.answered = false;
+    headless.scrollsSinceShown = 0;
+    write(text);
+}
+
+bool sameGlyphs(const Cell* a, const Cell* b, int count) {
+    for (int column = 0; column < count; ++column) {
+        if (a[column].ch != b[column].ch) return false;
+    }
+    return true;
+}
+
+// A row leaving the top of the screen is printed as it goes, unless the
+// operator has seen it as it stands, so that a long report shows whole and
+// once, however far it scrolled between two waits: the screen shown at the
+// next wait then follows below it. Of the line the last screen ended on,
+// only what came after its cursor is new; after an Enter ended it, the
+// terminal has echoed what was typed there.
+void printScrolledOff(const Cell (&row)[screenColumns]) {
+    const int at = headless.scrollsSinceShown++;  // its row when last shown, 0-based
+    const int openRow = headless.shownRow - 1;
+    const int shownColumns = std::min(headless.shownColumn, screenColumns + 1) - 1;
+    if (at == 0 && headless.shownRow > 0) {
+        headless.continuesShown =
+            sameGlyphs(console.cells[openRow], headless.shown[openRow], shownColumns);
+        for (int above = 0; above < openRow && headless.continuesShown; ++above) {
+            headless.continuesShown =
+                sameGlyphs(console.cells[above], headless.shown[above], screenColumns);
+        }
+    }
+    int from = 0;
+    if (headless.continuesShown && at < screenRows) {
+        const Cell* shown = headless.shown[at];
+        if (at == openRow) {
+            if (sameGlyphs(row, shown, shownColumns)) {
+                if (headless.answered) return;
+                from = shownColumns;
+            }
+        } else if (at < headless.shownUsedRows && sameGlyphs(row, shown, screenColumns)) {
+            return;
+        }
+    }
+    int end = screenColumns;
+    while (end > from && blank(row[end - 1])) --end;
+    std::string text = headless.lineOpen && from == 0 ? "\n" : "";
+    for (int column = from; column < end; ++column) {
+        appendGlyph(text, row[column].ch, headless.utf8);
+    }
+    text += '\n';
+    headless.lineOpen = false;
     write(text);
 }
 
@@ -152,7 +209,10 @@ bool readKeyHeadless(KeyPress& key, int waitMilliseconds) {
             continue;
         }
         // The terminal's own echo of Enter ended the question's line.
-        if (byte == '\n' || byte == '\r') headless.lineOpen = false;
+        if (byte == '\n' || byte == '\r') {
+            headless.lineOpen = false;
+            headless.answered = true;
+        }
         const bool afterCarriageReturn = headless.lastWasCarriageReturn;
         headless.lastWasCarriageReturn = byte == '\r';
         if (byte == '\n') {
@@ -189,6 +249,7 @@ void openHeadless(bool utf8, bool showScreens) {
     headless.showScreens = showScreens;
     backend = Backend{presentHeadless, readKeyHeadless, bellHeadless,
                       showScreens ? sleepShowingScreen : sleepMicroseconds, showScreens};
+    if (showScreens) backend.scrolledOff = printScrolledOff;
 }
 
 void openSilent() {

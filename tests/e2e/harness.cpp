@@ -44,6 +44,7 @@ struct Terminal {
     int cursorShape = 0;
     std::string output;
     std::string errorOutput;
+    std::string cutSequence;  // a control sequence whose end has not come yet
     // The program's read count (bytesReadBy) that means every byte sent so
     // far has been read; -1 when its reads cannot be seen.
     long long readsWanted = 0;
@@ -246,6 +247,44 @@ VTermScreenCallbacks screenCallbacks() {
 
 const VTermScreenCallbacks callbacks = screenCallbacks();
 
+// libvterm 0.1.4 reads direct colour in its colon form only without the
+// colour space's field: "38:2::R:G:B", as terminfo's direct-colour entries
+// send it and terminals read it, reaches it as "38:2:R:G:B" (and "48:2::"
+// likewise), or it would take the empty field for red. A control sequence
+// cut off at the end of a read waits for its rest.
+void feedScreen(Terminal& t, const char* bytes, std::size_t count) {
+    std::string text = std::move(t.cutSequence);
+    t.cutSequence.clear();
+    text.append(bytes, count);
+    std::string fed;
+    fed.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find("\x1b[", at);
+        if (start == std::string::npos) {
+            fed.append(text, at, std::string::npos);
+            break;
+        }
+        fed.append(text, at, start - at);
+        std::size_t end = start + 2;
+        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E)) ++end;
+        if (end == text.size()) {
+            t.cutSequence = text.substr(start);
+            break;
+        }
+        std::string sequence = text.substr(start, end + 1 - start);
+        for (const char* form : {"38:2::", "48:2::"}) {
+            for (std::size_t f = sequence.find(form); f != std::string::npos;
+                 f = sequence.find(form, f)) {
+                sequence.erase(f + 5, 1);
+            }
+        }
+        fed += sequence;
+        at = end + 1;
+    }
+    vterm_input_write(t.vt, fed.data(), fed.size());
+}
+
 // Reads what is waiting on the master without blocking; true if anything came.
 bool drain(Terminal& t) {
     bool any = false;
@@ -256,7 +295,7 @@ bool drain(Terminal& t) {
         if (n <= 0) break;
         any = true;
         t.output.append(buffer, static_cast<size_t>(n));
-        vterm_input_write(t.vt, buffer, static_cast<size_t>(n));
+        feedScreen(t, buffer, static_cast<size_t>(n));
     }
     return any;
 }
@@ -628,6 +667,24 @@ CellInfo cellAt(Terminal& t, int row, int column) {
     info.bg = pcColourOf(t, cell.bg, 0);
     if (info.bold && info.fg < 8) info.fg += 8;
     return info;
+}
+
+namespace {
+
+SentColour sentColour(const VTermColor& colour) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return {};
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return {SentColour::Indexed, colour.indexed.idx};
+    return {SentColour::Rgb, colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue};
+}
+
+}  // namespace
+
+SentColours sentColoursAt(Terminal& t, int row, int column) {
+    pump(t, 0);
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(t.screen, VTermPos{row - 1, column - 1}, &cell);
+    return {sentColour(cell.fg), sentColour(cell.bg), cell.attrs.bold != 0,
+            cell.attrs.reverse != 0};
 }
 
 CursorInfo cursor(Terminal& t) {

@@ -80,6 +80,20 @@ struct CellInfo {
     bool blink = false;
 };
 
+// A cell's colour as the terminal was sent it, before any mapping back.
+struct SentColour {
+    enum Kind { Default, Indexed, Rgb } kind = Default;
+    int value = 0;  // the palette index 0-255, or 0xRRGGBB
+    bool operator==(const SentColour&) const = default;
+};
+
+struct SentColours {
+    SentColour fg;
+    SentColour bg;
+    bool bold = false;
+    bool reverse = false;
+};
+
 struct CursorInfo {
     int row = 1;
     int column = 1;
@@ -169,6 +183,7 @@ std::string rowText(Terminal& terminal, int row);  // all columns, UTF-8
 std::string screenText(Terminal& terminal);        // every row, '\n' after each
 CellInfo cellAt(Terminal& terminal, int row, int column);
 CursorInfo cursor(Terminal& terminal);
+SentColours sentColoursAt(Terminal& terminal, int row, int column);
 
 int bellCount(const Terminal& terminal);              // bells rung so far
 bool onAlternateScreen(const Terminal& terminal);     // the alternate screen is in use
