@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "base/ends.h"
-#include "console/sleep.h"
 
 namespace tt {
 
@@ -35,11 +34,14 @@ bool readNoKey(KeyPress& key, int) {
 
 void ringNothing() {}
 
+// Before a terminal is open there is nobody to hold a screen for, and no
+// signal handler to cut a wait short.
+void sleepNot(int) {}
+
 }  // namespace
 
 Console console;
-// The sleep is the platform's own (sleep.h), the same as the terminal's.
-Backend backend{presentNothing, readNoKey, ringNothing, sleepMicroseconds, false};
+Backend backend{presentNothing, readNoKey, ringNothing, sleepNot, false};
 
 namespace {
 

@@ -2,10 +2,11 @@
 // cursor, a scrolling area of rows 1-24, and keyboard entry. This is the
 // model only; terminal.h shows it on a real terminal.
 //
-// Layer console: the screen and keyboard model, the `Backend` it is shown
-// through (the backends themselves are the terminal layer's), the one sleep
-// and the code page 437 glyphs. It may use base only; a break or an end
-// signal it notices is raised (base/ends.h) for control to end the program.
+// Layer console: the screen and keyboard model, the step runner with its
+// break check (steps.h), the `Backend` it is shown through (the backends
+// themselves are the terminal layer's) and the code page 437 glyphs. It may
+// use base only; a break or an end signal it notices is raised (base/ends.h)
+// for control to end the program.
 #pragma once
 
 #include <csignal>
@@ -87,8 +88,9 @@ struct Console {
 
 extern Console console;
 
-// How the model reaches a display and where keys come from. The defaults do
-// nothing and report the end of input; the terminal or a test installs its own.
+// How the model reaches a display and where keys come from, and how it
+// waits. The defaults do nothing, not even wait, and report the end of
+// input; the terminal or a test installs its own.
 struct Backend {
     void (*present)();                                     // bring the display up to date
     bool (*readKey)(KeyPress& key, int waitMilliseconds);  // false: none in time; < 0 waits

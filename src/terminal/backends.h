@@ -2,8 +2,7 @@
 // platform's terminal file (terminal_posix.cpp, terminal_windows.cpp) picks a
 // backend in openTerminal; the headless backend and the pieces here are the
 // same on every platform, and only its byte source and the sleep belong to
-// the platform. The sleep is declared with the console model
-// (console/sleep.h), whose default backend sleeps with it too.
+// the platform.
 #pragma once
 
 #include <chrono>
@@ -11,9 +10,13 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/sleep.h"
 
 namespace tt {
+
+// The one sleep of every backend, the platform's (terminal_posix.cpp,
+// terminal_windows.cpp): waits about this long, and only the break or an
+// end signal cuts it short (the caller then looks at the signal flags).
+void sleepMicroseconds(int microseconds);
 
 // --- pieces every backend may use (terminal.cpp) -----------------------------
 
