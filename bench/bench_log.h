@@ -133,7 +133,7 @@ inline void writeConfig(const std::filesystem::path& dir) {
 // The model console only: nothing presented, no key, pauses skipped.
 inline void useModelConsoleOnly() {
     tt::backend =
-        tt::Backend{[] {}, [](tt::KeyPress&, int) { return false; }, [] {}, [](int) {}, false};
+        tt::Backend{[] { return true; }, [](tt::KeyPress&, int) { return false; }, [] {}, [](int) {}, false};
 }
 
 // What one child process cost.

@@ -11,7 +11,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void noPresent() {}
+bool noPresent() {
+    return true;
+}
 bool noKey(tt::KeyPress&, int) {
     return false;
 }

@@ -32,7 +32,9 @@ void checkCursor() {
     check(tt::console.column >= 1 && tt::console.column <= tt::screenColumns);
 }
 
-void presentNothing() {}
+bool presentNothing() {
+    return true;
+}
 void ringNothing() {}
 void sleepNothing(int) {}
 

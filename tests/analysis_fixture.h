@@ -57,7 +57,7 @@ class AnalysisTest : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-analysis-"));
 
         savedBackend = tt::backend;
-        tt::backend = tt::Backend{[] {}, readQueuedKey, [] {}, [](int) {}, false};
+        tt::backend = tt::Backend{[] { return true; }, readQueuedKey, [] {}, [](int) {}, false};
         queuedKeys.clear();
         tt::resetConsole();
         tt::installTrap();

@@ -29,8 +29,9 @@ struct TestKeyboard {
 
 inline TestKeyboard keyboard;
 
-inline void testPresent() {
+inline bool testPresent() {
     ++keyboard.presents;
+    return true;
 }
 
 // A poll (no wait) of an empty queue finds nothing; a real wait on it ends

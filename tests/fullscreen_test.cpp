@@ -1,177 +1,115 @@
-// The full-screen core both platforms' backends stand on: the wait behind
-// the small-window notice with the keys typed meanwhile, a break or a
-// hang-up in it, when the display is drawn, and where the cursor goes.
+// The full-screen core both platforms' backends stand on: the notice of a
+// window too small and the keys held back behind it, a break or a hang-up
+// there, when the display is drawn, and where the cursor goes. Nothing of it
+// waits.
 #include "terminal/fullscreen.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "console_fixture.h"
-#include "terminal/window_size.h"
 
 namespace {
 
+using tt::Drawing;
 using tt::Key;
 using tt::KeyPress;
-
-// One read of the platform while the notice is shown: the keys it finds,
-// and what else comes with them.
-struct Read {
-    std::vector<Key> keys;
-    int rows = 0;  // > 0: the window is resized to rows x columns
-    int columns = 0;
-    bool breakSignal = false;
-    bool endSignal = false;
-    bool hangUp = false;
-};
-
-struct FakeWindow {
-    int rows = 20;
-    int columns = 60;
-    int notices = 0;
-    std::deque<Read> reads;
-};
-
-FakeWindow window;
-tt::FullScreenCore core;
-
-bool fakeLargeEnough() {
-    return tt::windowLargeEnough(window.rows, window.columns);
-}
-
-void fakeShowNotice() {
-    ++window.notices;
-}
-
-bool fakeReadInput(int) {
-    if (window.reads.empty()) {
-        ADD_FAILURE() << "the notice wait read past the reads of the test";
-        tt::endSignal = 15;
-        return false;
-    }
-    const Read read = window.reads.front();
-    window.reads.pop_front();
-    for (Key key : read.keys) core.pending.push_back(KeyPress{key, 'k'});
-    if (read.breakSignal) tt::breakSignal = 1;
-    if (read.endSignal) tt::endSignal = 15;
-    if (read.hangUp) core.hungUp = true;
-    if (read.rows == 0) return false;
-    window.rows = read.rows;
-    window.columns = read.columns;
-    return true;
-}
-
-constexpr tt::NoticeCalls fakeCalls{fakeLargeEnough, fakeShowNotice, fakeReadInput};
 
 class FullScreenCore : public tt::testing::ConsoleFixture {
    protected:
     void SetUp() override {
         ConsoleFixture::SetUp();
-        window = FakeWindow{};
         core = tt::FullScreenCore{};
-        tt::backend.interactive = true;
     }
 
-    // The keys a wait then gets without reading, at most `most` of them.
-    static std::vector<Key> keysWithoutReading(int most) {
+    // The keys waits then get without reading, at most `most` of them.
+    std::vector<Key> keysWithoutReading(bool largeEnough, int most) {
         std::vector<Key> keys;
         KeyPress key;
-        while (static_cast<int>(keys.size()) < most && tt::keyWithoutReading(core, key)) {
+        while (static_cast<int>(keys.size()) < most &&
+               tt::keyWithoutReading(core, largeEnough, key)) {
             keys.push_back(key.key);
         }
         return keys;
     }
+
+    void read(std::initializer_list<Key> keys) {
+        for (Key key : keys) core.pending.push_back(KeyPress{key, 'k'});
+    }
+
+    tt::FullScreenCore core;
 };
 
-TEST_F(FullScreenCore, TheNoticeHoldsTheProgramUntilTheWindowIsLargeOrABreakComes) {
-    const struct {
-        const char* what;
-        std::vector<Read> reads;
-        bool drawn;             // the screen is drawn once the wait is over
-        std::vector<Key> keys;  // what the waits for keys get then, at most three
-        bool interactive;       // key waits still take place
-        int notices;            // how often the notice was shown
-    } cases[] = {
-        {"keys kept while the window grows",
-         {{{Key::Character, Key::Left}}, {{Key::Enter}, 24, 80}},
-         true,
-         {Key::Character, Key::Left, Key::Enter},
-         true,
-         1},
-        {"a new size still too small shows the notice again",
-         {{{}, 30, 70}, {{Key::Character}, 25, 80}},
-         true,
-         {Key::Character},
-         true,
-         2},
-        {"a break key throws the keys before it away and ends the program's waits",
-         {{{Key::Character}}, {{Key::Break}}},
-         false,
-         {Key::Break, Key::EndOfInput, Key::EndOfInput},
-         false,
-         1},
-        {"the break signal throws the keys away and ends the program's waits",
-         {{{Key::Character}}, {{}, 0, 0, true}},
-         false,
-         {Key::EndOfInput, Key::EndOfInput, Key::EndOfInput},
-         false,
-         1},
-        {"a break that comes as the window grows is an ordinary key",
-         {{{Key::Character, Key::Break}, 24, 80}},
-         true,
-         {Key::Character, Key::Break},
-         true,
-         1},
-        {"an end signal ends the wait for the caller, the keys kept",
-         {{{Key::Character}, 0, 0, false, true}},
-         false,
-         {Key::Character},
-         true,
-         1},
-        {"a terminal gone ends the wait, and every key after is the end",
-         {{{Key::Character}}, {{}, 0, 0, false, false, true}},
-         false,
-         {Key::Character, Key::Terminate, Key::Terminate},
-         true,
-         1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        window.reads.assign(c.reads.begin(), c.reads.end());
-        EXPECT_EQ(tt::drawingDue(core, fakeCalls, false), c.drawn);
-        EXPECT_TRUE(window.reads.empty()) << "reads left over";
-        EXPECT_EQ(window.notices, c.notices);
-        EXPECT_EQ(tt::backend.interactive, c.interactive);
-        EXPECT_TRUE(core.redrawAll) << "after the notice everything is drawn again";
-        EXPECT_EQ(keysWithoutReading(3), c.keys);
-        TearDown();
-    }
-}
-
-TEST_F(FullScreenCore, AfterABreakInTheNoticeNothingMoreIsAwaited) {
-    window.reads = {{{Key::Break}}};
-    ASSERT_FALSE(tt::drawingDue(core, fakeCalls, false));
-    tt::printText("more");
-    // Neither a larger window nor a key: no notice, no read.
-    EXPECT_FALSE(tt::drawingDue(core, fakeCalls, false));
-    EXPECT_EQ(window.notices, 1);
+TEST_F(FullScreenCore, ASmallWindowShowsTheNoticeOnceForEachSize) {
+    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Notice);
+    tt::printText("x");
+    EXPECT_EQ(tt::drawingDue(core, false, true), Drawing::Nothing) << "the notice stands";
+    tt::windowResized(core);
+    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Notice) << "another size";
+    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Nothing);
+    // Large enough at last: the whole screen, then only what changes.
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen);
+    EXPECT_TRUE(core.redrawAll);
+    tt::markDrawn(core);
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Nothing);
+    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Notice) << "small again";
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen);
+    EXPECT_TRUE(core.redrawAll) << "after the notice everything is drawn again";
 }
 
 TEST_F(FullScreenCore, ALargeWindowIsDrawnWhenSomethingChanged) {
-    window.rows = 25;
-    window.columns = 80;
-    EXPECT_TRUE(tt::drawingDue(core, fakeCalls, false)) << "the first present draws";
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen) << "the first present draws";
     tt::markDrawn(core);
-    EXPECT_FALSE(tt::drawingDue(core, fakeCalls, false));
-    EXPECT_TRUE(tt::drawingDue(core, fakeCalls, true)) << "a blink phase";
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Nothing);
+    EXPECT_EQ(tt::drawingDue(core, true, true), Drawing::Screen) << "a blink phase";
     tt::printText("x");
-    EXPECT_TRUE(tt::drawingDue(core, fakeCalls, false)) << "the console changed";
-    EXPECT_EQ(window.notices, 0);
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen) << "the console changed";
+    tt::markDrawn(core);
+    tt::windowResized(core);
+    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen) << "a new size";
+    EXPECT_TRUE(core.redrawAll);
+}
+
+TEST_F(FullScreenCore, KeysWaitBehindTheNoticeButABreakOrAHangUp) {
+    const struct {
+        const char* what;
+        std::vector<Key> read;
+        bool hangUp;
+        std::vector<Key> small;  // what waits get while the window is too small
+        std::vector<Key> large;  // and then once it is large enough, at most three
+    } cases[] = {
+        {"keys are kept for a larger window",
+         {Key::Character, Key::Left, Key::Enter},
+         false,
+         {},
+         {Key::Character, Key::Left, Key::Enter}},
+        {"a break comes at once and throws the keys before it away",
+         {Key::Character, Key::Break, Key::Character},
+         false,
+         {Key::Break},
+         {}},
+        {"a terminal gone comes at once, and every key after is the end",
+         {Key::Character},
+         true,
+         {Key::Terminate, Key::Terminate},
+         {Key::Character, Key::Terminate, Key::Terminate}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core = tt::FullScreenCore{};
+        for (Key key : c.read) core.pending.push_back(KeyPress{key, 'k'});
+        core.hungUp = c.hangUp;
+        EXPECT_EQ(keysWithoutReading(false, 2), c.small);
+        EXPECT_EQ(keysWithoutReading(true, 3), c.large);
+    }
+}
+
+TEST_F(FullScreenCore, ABreakInALargeWindowIsAKeyInItsTurn) {
+    read({Key::Character, Key::Break});
+    EXPECT_EQ(keysWithoutReading(true, 3), (std::vector<Key>{Key::Character, Key::Break}));
 }
 
 TEST_F(FullScreenCore, TheCursorIsPlacedInTheRowsShown) {

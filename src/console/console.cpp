@@ -25,7 +25,9 @@ namespace tt {
 
 namespace {
 
-void presentNothing() {}
+bool presentNothing() {
+    return false;
+}
 
 bool readNoKey(KeyPress& key, int) {
     key = KeyPress{Key::EndOfInput, 0};
@@ -513,11 +515,13 @@ bool typeCharacter(LineEditor& editor, unsigned char code) {
 }
 
 // The wait for one key from the backend, the display brought up to date
-// first. A signal meanwhile comes as the key it stands for.
+// before each slice of it: a read comes back early, with no key, when the
+// display has something new to show (a window resized, a blink phase). A
+// signal meanwhile comes as the key it stands for.
 KeyPress waitForKey() {
-    backend.present();
     KeyPress key;
     for (;;) {
+        backend.present();
         if (endSignal != 0) return KeyPress{Key::Terminate, 0};
         if (breakSignal != 0) {
             breakSignal = 0;
@@ -795,10 +799,11 @@ void hideKeyLine() {
 }
 
 void pauseLoop(int count) {
-    // Without a terminal nobody sees the screen a pause holds, so there is
-    // nothing to wait for; a break is still noticed here as at its end.
-    if (!backend.interactive) {
-        backend.present();
+    // Without a terminal, or behind the notice of a window too small, nobody
+    // sees the screen a pause holds, so there is nothing to wait for; a
+    // break is still noticed here as at its end.
+    const bool shown = backend.present();
+    if (!backend.interactive || !shown) {
         actOnSignals();
         pollKeys();
         return;

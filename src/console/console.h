@@ -92,7 +92,10 @@ extern Console console;
 // waits. The defaults do nothing, not even wait, and report the end of
 // input; the terminal or a test installs its own.
 struct Backend {
-    void (*present)();                                     // bring the display up to date
+    // Brings the display up to date. False when the operator cannot see the
+    // screen: a window too small for it shows a notice instead, and there
+    // is nothing for a pause or a key wait to hold.
+    bool (*present)();
     bool (*readKey)(KeyPress& key, int waitMilliseconds);  // false: none in time; < 0 waits
     void (*bell)();
     void (*sleep)(int microseconds);

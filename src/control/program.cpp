@@ -59,6 +59,9 @@ void tellOnStandardError(std::string_view text) {
 void keyWait() {
     // Once the keys have ended (Ctrl-D in the text mode) no key can answer.
     if (!backend.interactive || console.inputEnded) return;
+    // Behind the notice of a window too small the text could not be seen,
+    // and the notice has promised that Ctrl-C ends the program.
+    if (!backend.present()) return;
     printLine("");
     printText("Hit any key to return to system");
     // The short pause keeps a key still held from the break or the last

@@ -4,44 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "base/step.h"
 #include "terminal/backends.h"
 #include "terminal/window_size.h"
 
 namespace tt {
-
-namespace {
-
-bool breakPending(const FullScreenCore& core) {
-    return !core.pending.empty() && core.pending.back().key == Key::Break;
-}
-
-// Until the window is large enough again nothing of the program is shown,
-// and the program waits; keys typed meanwhile are kept for later. A break
-// (the key, or the break signal) and the end signals are not held: a break
-// is the operator break at once, with the keys typed before it thrown away
-// as a break does, and an end signal ends the wait for the caller to act on.
-void waitForLargeWindow(FullScreenCore& core, const NoticeCalls& calls) {
-    calls.showNotice();
-    while (!calls.largeEnough() && !core.hungUp && breakSignal == 0 && endSignal == 0 &&
-           !breakPending(core)) {
-        if (calls.readInput(fullScreenSliceMs) && !calls.largeEnough()) calls.showNotice();
-    }
-    if (!calls.largeEnough() && (breakSignal != 0 || breakPending(core))) {
-        // The break ends the program from here, as it would on the full
-        // screen, but without the key wait of "Hit any key to return to
-        // system": its text could not be seen, and the notice has promised
-        // that Ctrl-C ends the program.
-        const bool asKey = breakSignal == 0;
-        core.pending.clear();
-        if (asKey) core.pending.push_back(KeyPress{Key::Break, 0});
-        core.brokenInNotice = true;
-        backend.interactive = false;
-    }
-    core.redrawAll = true;
-}
-
-}  // namespace
 
 bool sameCell(const Cell& a, const Cell& b) {
     return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink;
@@ -55,15 +21,18 @@ std::vector<std::string> noticeLines(int rows, int columns) {
     return lines;
 }
 
-bool drawingDue(FullScreenCore& core, const NoticeCalls& calls, bool otherChange) {
+Drawing drawingDue(FullScreenCore& core, bool largeEnough, bool otherChange) {
+    if (!largeEnough) {
+        core.redrawAll = true;
+        if (core.noticeShown) return Drawing::Nothing;
+        core.noticeShown = true;
+        return Drawing::Notice;
+    }
+    core.noticeShown = false;
     if (!core.redrawAll && console.generation == core.drawnGeneration && !otherChange) {
-        return false;
+        return Drawing::Nothing;
     }
-    if (!calls.largeEnough()) {
-        if (!core.brokenInNotice) waitForLargeWindow(core, calls);
-        if (!calls.largeEnough()) return false;
-    }
-    return true;
+    return Drawing::Screen;
 }
 
 void markDrawn(FullScreenCore& core) {
@@ -71,13 +40,22 @@ void markDrawn(FullScreenCore& core) {
     core.drawnGeneration = console.generation;
 }
 
-bool keyWithoutReading(FullScreenCore& core, KeyPress& key) {
-    if (takeWaitingKey(core.pending, core.hungUp, key)) return true;
-    if (core.brokenInNotice) {
-        key = KeyPress{Key::EndOfInput, 0};
+void windowResized(FullScreenCore& core) {
+    core.redrawAll = true;
+    core.noticeShown = false;
+}
+
+bool keyWithoutReading(FullScreenCore& core, bool largeEnough, KeyPress& key) {
+    if (largeEnough) return takeWaitingKey(core.pending, core.hungUp, key);
+    const auto isBreak = [](const KeyPress& held) { return held.key == Key::Break; };
+    if (std::any_of(core.pending.begin(), core.pending.end(), isBreak)) {
+        core.pending.clear();
+        key = KeyPress{Key::Break, 0};
         return true;
     }
-    return false;
+    if (!core.hungUp) return false;
+    key = KeyPress{Key::Terminate, 0};
+    return true;
 }
 
 CursorPlace cursorPlace(int rows) {

@@ -1,9 +1,10 @@
 // What the full-screen backends of every platform share: the record of the
-// cells on the display, the keys held back while the window is too small,
-// the wait for a larger window behind its notice, a break in that notice,
-// and where the cursor goes with which shape. Each platform's file
-// (fullscreen_posix.cpp, fullscreen_windows.cpp) keeps its own calls only:
-// drawing cells, reading keys, giving the cursor its shape.
+// cells on the display, the small-window notice shown instead of the screen
+// and the keys held back behind it, and where the cursor goes with which
+// shape. Each platform's file (fullscreen_posix.cpp, fullscreen_windows.cpp)
+// keeps its own calls only: drawing cells, reading keys, giving the cursor
+// its shape. Nothing here waits: a window too small is a state that every
+// present shows and every key read keeps to, until the window is larger.
 #pragma once
 
 #include <deque>
@@ -23,44 +24,45 @@ struct FullScreenCore {
     Cell drawn[screenRows][screenColumns];  // what the display holds
     unsigned long drawnGeneration = 0;      // the console's generation when last drawn
     bool redrawAll = true;  // the first present and the one after a resize draw every cell
+    bool noticeShown = false;  // the window is too small and shows the notice for its size
     CursorShape cursorShown = CursorShape::Hidden;
     bool hungUp = false;  // the terminal went away: every read reports Terminate
-    // The operator broke off while the window was too small to show the
-    // screen: nothing more is waited for, neither a larger window nor a key.
-    bool brokenInNotice = false;
-    std::deque<KeyPress> pending;  // keys read while waiting for a larger window
+    // Keys read and not yet handed out: held back while the window is too
+    // small for the operator to see what they would do.
+    std::deque<KeyPress> pending;
 };
 
 bool sameCell(const Cell& a, const Cell& b);
 
-// The platform's part in the wait for a larger window.
-struct NoticeCalls {
-    bool (*largeEnough)();  // the window shows every screen whole
-    // Blanks the window, hides the cursor and shows the notice in it.
-    void (*showNotice)();
-    // Waits up to `sliceMs` for input: the keys go to the core's pending
-    // keys, a terminal gone sets its hungUp. True when the window's size
-    // changed.
-    bool (*readInput)(int sliceMs);
-};
-
 // The lines of the small-window notice that a window of this size shows.
 std::vector<std::string> noticeLines(int rows, int columns);
 
-// Whether the display is to be drawn now: the console changed since it was
-// last drawn, everything is to be drawn again, or `otherChange` (a blink
-// phase) says so. A window too small for the screen first waits behind the
-// notice, and is not drawn while it stays too small.
-bool drawingDue(FullScreenCore& core, const NoticeCalls& calls, bool otherChange);
+// What a present is to draw now.
+enum class Drawing {
+    Nothing,  // the display shows what it is to show
+    Screen,   // the console's cells, those that changed or all of them
+    Notice,   // the window is too small: the notice for its size, in a blank window
+};
+
+// The screen is drawn when the console changed since it was last drawn,
+// everything is to be drawn again, or `otherChange` (a blink phase) says
+// so. A window too small shows the notice instead, once for each size, and
+// everything is drawn again once it is large enough.
+Drawing drawingDue(FullScreenCore& core, bool largeEnough, bool otherChange);
 
 // The display holds the console's present cells.
 void markDrawn(FullScreenCore& core);
 
-// The key a wait gets without reading: the first held back, Terminate once
-// the terminal is gone, the end of the input after a break in the notice (a
-// wait would hold the program behind a screen the operator cannot see).
-// False when there is none.
-bool keyWithoutReading(FullScreenCore& core, KeyPress& key);
+// The window changed its size: the next present draws everything again,
+// the screen or the notice.
+void windowResized(FullScreenCore& core);
+
+// The key a wait gets from the keys read, without reading more: the first
+// of them once the window is large enough; while it is too small, only a
+// break, with the keys before it thrown away as a break does (the notice
+// promises that Ctrl-C ends the program). Terminate once the terminal is
+// gone. False when there is none.
+bool keyWithoutReading(FullScreenCore& core, bool largeEnough, KeyPress& key);
 
 // Where the cursor goes in a window that shows `rows` rows of the screen,
 // 1-based, and its shape: hidden on a row the window does not show (no

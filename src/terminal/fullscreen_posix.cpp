@@ -391,29 +391,24 @@ Input readInput(KeyPress& key, int sliceMilliseconds) {
     return Input::Key;
 }
 
-void presentFullScreen();
-
-// One key; false when none came within the slice or a signal cut the wait
-// short.
-bool readOneKey(KeyPress& key, int sliceMilliseconds) {
-    switch (readInput(key, sliceMilliseconds)) {
-        case Input::Key:
-            return true;
-        case Input::Nothing:
-            return false;
-        case Input::Resized:
-            terminal.core.redrawAll = true;
-            presentFullScreen();
-            return false;
-    }
-    return false;
-}
-
+// Keys read go behind those held back, and the core hands them out. A new
+// size of the window ends the wait at once, with no key: the caller brings
+// the display up to date before it waits again.
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
     const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
-        if (keyWithoutReading(terminal.core, key)) return true;
-        if (readOneKey(key, nextSlice(wait, fullScreenSliceMs))) return true;
+        if (keyWithoutReading(terminal.core, largeEnough(), key)) return true;
+        KeyPress read;
+        switch (readInput(read, nextSlice(wait, fullScreenSliceMs))) {
+            case Input::Key:
+                if (!terminal.core.hungUp) terminal.core.pending.push_back(read);
+                continue;
+            case Input::Resized:
+                windowResized(terminal.core);
+                return false;
+            case Input::Nothing:
+                break;
+        }
         if (keyWaitOver(wait)) return false;
     }
 }
@@ -435,20 +430,17 @@ void showSmallNotice() {
     refresh();
 }
 
-// One read within the notice: a key is held back for later; a terminal gone
-// is reported by every read that follows.
-bool readInNotice(int sliceMilliseconds) {
-    KeyPress key;
-    const Input input = readInput(key, sliceMilliseconds);
-    if (input == Input::Key && !terminal.core.hungUp) terminal.core.pending.push_back(key);
-    return input == Input::Resized;
-}
-
-constexpr NoticeCalls noticeCalls{largeEnough, showSmallNotice, readInNotice};
-
-void presentFullScreen() {
-    if (terminal.screen == nullptr) return;
-    if (!drawingDue(terminal.core, noticeCalls, false)) return;
+bool presentFullScreen() {
+    if (terminal.screen == nullptr) return false;
+    switch (drawingDue(terminal.core, largeEnough(), false)) {
+        case Drawing::Nothing:
+            return largeEnough();
+        case Drawing::Notice:
+            showSmallNotice();
+            return false;
+        case Drawing::Screen:
+            break;
+    }
     if (terminal.core.redrawAll) {
         erase();
         clearok(curscr, TRUE);
@@ -471,6 +463,7 @@ void presentFullScreen() {
     refresh();
     // The cursor's shape goes out after the screen, which refresh has sent.
     setCursorShape(cursor.shape);
+    return true;
 }
 
 // The model's rows again on the normal screen after endwin, so the last
@@ -628,7 +621,6 @@ void closeFullScreen() {
     terminal.screen = nullptr;
     terminal.core.pending.clear();
     terminal.core.hungUp = false;
-    terminal.core.brokenInNotice = false;
 }
 
 }  // namespace tt

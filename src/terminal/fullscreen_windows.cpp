@@ -82,7 +82,7 @@ bool readWindow() {
         state.windowRows = rows;
         state.windowColumns = columns;
         state.origin = COORD{info.srWindow.Left, info.srWindow.Top};
-        state.core.redrawAll = true;
+        windowResized(state.core);
     }
     return true;
 }
@@ -316,14 +316,6 @@ void showSmallNotice() {
     }
 }
 
-// One wait within the notice: the keys go to those held back for later.
-// Ctrl-C comes as a key, Ctrl-Break through the control handler or as a key.
-bool readInNotice(int milliseconds) {
-    return readInput(milliseconds) == Input::Resized;
-}
-
-constexpr NoticeCalls noticeCalls{largeEnough, showSmallNotice, readInNotice};
-
 // Brings the window up to date with the model: the rows that changed, the
 // rows with blinking cells when the blink phase changed, and the cursor.
 void drawScreen(bool phase) {
@@ -361,27 +353,44 @@ void drawScreen(bool phase) {
     setCursorShape(cursor.shape);
 }
 
-void presentFullScreen() {
-    if (!state.open) return;
-    if (!readWindow()) {
-        state.core.hungUp = true;
-        return;
-    }
-    const bool phase = blinkPhase();
-    const bool blinkDue = state.anyBlinking && phase != state.blinkVisible;
-    if (!drawingDue(state.core, noticeCalls, blinkDue)) return;
-    drawScreen(phase);
+// The blinking cells are drawn in another phase than the present one.
+bool blinkDue() {
+    return state.anyBlinking && blinkPhase() != state.blinkVisible;
 }
 
+bool presentFullScreen() {
+    if (!state.open) return false;
+    if (!readWindow()) {
+        state.core.hungUp = true;
+        return false;
+    }
+    const bool phase = blinkPhase();
+    switch (drawingDue(state.core, largeEnough(), blinkDue())) {
+        case Drawing::Nothing:
+            return largeEnough();
+        case Drawing::Notice:
+            showSmallNotice();
+            return false;
+        case Drawing::Screen:
+            break;
+    }
+    drawScreen(phase);
+    return true;
+}
+
+// Ctrl-C comes as a key, Ctrl-Break through the control handler or as a
+// key. The wait ends at once, with no key, when the display has something
+// new to show, a new size of the window or the next blink phase: the caller
+// brings it up to date before it waits again.
 bool readKeyFullScreen(KeyPress& key, int waitMilliseconds) {
     const KeyWait wait = startKeyWait(waitMilliseconds);
     for (;;) {
-        if (keyWithoutReading(state.core, key)) return true;
+        if (keyWithoutReading(state.core, largeEnough(), key)) return true;
         int slice = nextSlice(wait, fullScreenSliceMs);
         if (state.anyBlinking) slice = std::min(slice, msToNextBlink());
         const Input input = readInput(slice);
-        if (input == Input::Resized || state.anyBlinking) presentFullScreen();
-        if (!state.core.pending.empty() || state.core.hungUp) continue;
+        if (input == Input::Resized || blinkDue()) return false;
+        if (input == Input::Key) continue;
         if (keyWaitOver(wait)) return false;
     }
 }

@@ -176,7 +176,11 @@ void printScrolledOff(const Cell (&row)[screenColumns]) {
     write(text);
 }
 
-void presentHeadless() {}
+// The screen goes out as text when the program waits, never here; what it
+// shows is seen, when an operator watches at all.
+bool presentHeadless() {
+    return true;
+}
 
 void bellHeadless() {
     if (headless.showScreens) write("\a");
