@@ -2,8 +2,9 @@
 // Windows console with the console API, row by row as cells, and keys read
 // as console input events. The console's own cell attributes are the PC's
 // (blue, green, red, intensity from the low bit up), so a cell's colours go
-// over as they are; only blinking, which the console lacks, is done here by
-// hiding blinking glyphs every other half period.
+// over as they are, and while the program runs the console's colour table
+// holds the PC's values for them; only blinking, which the console lacks, is
+// done here by hiding blinking glyphs every other half period.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -18,6 +19,7 @@
 
 #include "console/glyphs.h"
 #include "terminal/backends.h"
+#include "terminal/colour_table_windows.h"
 #include "terminal/fullscreen.h"
 #include "terminal/window_size.h"
 
@@ -46,6 +48,7 @@ struct ConsoleState {
     DWORD outputMode = 0;
     WORD attributes = 0x07;
     CONSOLE_CURSOR_INFO cursorInfo{};
+    SavedColourTable colourTable;  // the PC's colours set, and the console's own
     // the window the screen is drawn into
     COORD origin{0, 0};  // the window's top left cell in the buffer
     int windowRows = 0;
@@ -418,6 +421,8 @@ void openFullScreen() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(state.output, &info) != 0) state.attributes = info.wAttributes;
     GetConsoleCursorInfo(state.output, &state.cursorInfo);
+    // Where the console refuses, its own colours stand for the same 16.
+    state.colourTable = setPcColourTable(state.output);
     // Keys one by one, not echoed, window size changes reported. Without
     // processed input Ctrl-C is a key like any other, read here alone: no
     // control event goes to every program on the console, so a batch file
@@ -447,6 +452,8 @@ void closeFullScreen() {
     if (readWindow() && largeEnough()) {
         drawScreen(true);
     }
+    // The console's own colours come back: the last screen stays in them.
+    restoreColourTable(state.output, state.colourTable);
     SetConsoleTextAttribute(state.output, state.attributes);
     SetConsoleCursorInfo(state.output, &state.cursorInfo);
     SetConsoleMode(state.input, state.inputMode);

@@ -481,10 +481,13 @@ TEST_F(WindowsEndToEnd, WindowSizesAtStartUpAreTheLinuxOnes) {
 // While the program runs the console's processed input is off, so that
 // Ctrl-C is a key of the program's own and no control event reaches the
 // other programs on the console, such as the batch file that started it;
-// at the end the console has its modes back. A probe beside tosstime.exe
-// reads the modes from the batch file: before, once the program has set
-// its own, and after. (Under Wine Ctrl-C from the terminal is always a
-// signal to every program started there, so the key itself cannot be sent.)
+// at the end the console has its modes back, and its colour table. A probe
+// beside tosstime.exe reads them from the batch file: before, once the
+// program has set its own, and after. (Under Wine Ctrl-C from the terminal
+// is always a signal to every program started there, so the key itself
+// cannot be sent; and Wine's console on a terminal keeps no colour table, so
+// the probe reads the same one throughout: the table the program sets is
+// seen in its unit test, behind a fake console.)
 TEST_F(WindowsEndToEnd, CtrlCBelongsToTheProgramAndTheModesComeBack) {
     const fs::path program = environment("TOSSTIME_WINDOWS_EXE");
     const fs::path probe = program.parent_path() / "console_mode.exe";
@@ -510,7 +513,7 @@ TEST_F(WindowsEndToEnd, CtrlCBelongsToTheProgramAndTheModesComeBack) {
     send(t, "4\r");
     EXPECT_EQ(waitExit(t, screenMs), 0);
 
-    // "input 1f7 output 3": the modes in hexadecimal.
+    // "input 1f7 output 3 colours ...": the modes in hexadecimal.
     auto inputMode = [](const std::string& line) {
         return std::stoul(line.substr(line.find("input ") + 6), nullptr, 16);
     };
