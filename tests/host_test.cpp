@@ -3,6 +3,12 @@
 #include "files/host.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -52,5 +58,59 @@ TEST_F(Host, TheLengthLeavesThePositionWhereItWas) {
     file = tt::noHostFile;
     EXPECT_EQ(tt::testing::readFile("DATA.TXT"), "01234XY789");
 }
+
+#ifndef _WIN32
+// Reading the log leaves its access time as it was: a time two days old,
+// which the system would otherwise bring up to date at the first read.
+TEST_F(Host, AFileReadKeepsItsAccessTime) {
+    tt::testing::writeFile("WM.LOG", std::string(2000, 'x'));
+    struct stat before{};
+    ASSERT_EQ(::stat("WM.LOG", &before), 0);
+    const timespec times[2] = {{before.st_atim.tv_sec - 2 * 86400, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "WM.LOG", times, 0), 0);
+
+    ASSERT_EQ(tt::hostOpen("WM.LOG", HostOpen::Read, file), HostStatus::Ok);
+    char bytes[512];
+    std::size_t got = 0;
+    std::size_t total = 0;
+    do {
+        ASSERT_EQ(tt::hostRead(file, bytes, sizeof bytes, got), HostStatus::Ok);
+        total += got;
+    } while (got > 0);
+    EXPECT_EQ(total, 2000u);
+    ASSERT_EQ(tt::hostClose(file), HostStatus::Ok);
+    file = tt::noHostFile;
+
+    struct stat after{};
+    ASSERT_EQ(::stat("WM.LOG", &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec, times[0].tv_sec);
+}
+
+// Only a file's owner may keep its access time; a file of someone else's
+// opens for reading all the same. Run as root, the open is made by a child
+// that has given up root for an ordinary user's id.
+TEST_F(Host, AFileOfAnotherOwnerOpensForReading) {
+    const char* path = "/etc/passwd";  // root's, readable by everyone
+    struct stat info{};
+    ASSERT_EQ(::stat(path, &info), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+        if (::geteuid() == info.st_uid) ::_exit(4);
+        HostFile opened = tt::noHostFile;
+        if (tt::hostOpen(path, HostOpen::Read, opened) != HostStatus::Ok) ::_exit(1);
+        char byte = 0;
+        std::size_t got = 0;
+        const bool read = tt::hostRead(opened, &byte, 1, got) == HostStatus::Ok && got == 1;
+        tt::hostClose(opened);
+        ::_exit(read ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the open failed, 2: the read failed";
+}
+#endif
 
 }  // namespace

@@ -127,7 +127,20 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
             flags |= O_RDWR | O_CREAT;
             break;
     }
+#ifdef O_NOATIME
+    // A file that is only read keeps its access time: the log is read whole
+    // at every analysis, and noting the time costs the system a little at
+    // every block. Only the file's owner may ask this; for anyone else the
+    // file opens as it always did.
+    if (mode == HostOpen::Read) flags |= O_NOATIME;
+#endif
     int fd = uninterrupted([&] { return ::open(path.c_str(), flags, 0666); });
+#ifdef O_NOATIME
+    if (fd < 0 && errno == EPERM && (flags & O_NOATIME) != 0) {
+        flags &= ~O_NOATIME;
+        fd = uninterrupted([&] { return ::open(path.c_str(), flags, 0666); });
+    }
+#endif
     if (fd < 0) {
         int err = errno;
         return err == ENOENT ? missing(path) : statusOf(err);
