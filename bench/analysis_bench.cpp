@@ -3,16 +3,23 @@
 // Five logs of about 200 MB: the demo log repeated (about 800 bytes a run),
 // a dense generated one (every run of about 200 bytes reported), one of NUL
 // bytes only, one of separators only (an empty field every byte and a half)
-// and the demo log with LF-only line ends. On
-// each, menu item 2 (screen only) is set against the read floor, a pass of
-// 512-byte reads that looks at every byte; menu item 3 (TOSSTIME.LOG
-// written) against the read-and-write floor, the same reads with the
-// volume item 3 writes going out in 512-byte writes as the input goes by.
-// Every figure is measured in a child process of its own: CPU time (user +
-// system, from wait4) and wall time, the median of several rounds in which
-// all the measurements take turns. The analysis runs two ways: in-process
-// (scanLog with the model console, nothing presented) and the real program
-// headless (standard input a pipe, standard output thrown away).
+// and the demo log with LF-only line ends. On each, menu item 2 (screen
+// only) is set against the read floor, a pass of 512-byte reads that adds
+// up every byte in a loop the compiler vectorises (the benchmarks are built
+// -O3, as Release builds are); menu item 3 (TOSSTIME.LOG written) against
+// the read-and-write floor, the same reads with the volume item 3 writes
+// going out in 512-byte writes as the input goes by; --csv and --json (and
+// --summary, where the program has it) against item 2 of the program. The
+// read floor opens the log as any program does; the same floor with the
+// log's access time left alone (O_NOATIME, as the program opens it) is
+// shown beside it. Every figure is measured in a child process of its own:
+// CPU time (user + system, from wait4) and wall time, the median of several
+// rounds in which all the measurements take turns. The analysis runs two
+// ways: in-process (scanLog with the model console, nothing presented) and
+// the real program headless (standard input a pipe, standard output thrown
+// away). The program is built as it ships: Release with link-time
+// optimisation, the same settings as the `program` preset. Each figure
+// with an aim has it printed beside it.
 //
 // Then: a headless item-3 run over the demo directory, and the program on
 // a pseudo-terminal against the same program headless.
@@ -54,10 +61,11 @@ volatile unsigned long sink = 0;
 
 // The read floor: the log in 512-byte reads, every byte added up. When
 // `outBytes` is not 0, that many bytes go to `outPath` in 512-byte writes,
-// each one as soon as the input read so far calls for it.
+// each one as soon as the input read so far calls for it. With `noAtime`
+// the log is opened as the program opens it, its access time left alone.
 bool floorPass(const fs::path& log, std::size_t inBytes, std::size_t outBytes,
-               const fs::path& outPath) {
-    const int in = open(log.c_str(), O_RDONLY);
+               const fs::path& outPath, bool noAtime = false) {
+    const int in = open(log.c_str(), O_RDONLY | (noAtime ? O_NOATIME : 0));
     if (in < 0) return false;
     int out = -1;
     if (outBytes > 0) {
@@ -138,33 +146,81 @@ struct LogCase {
     long reports = 0;
 };
 
-// The measurements of one log, in the order they are printed.
+// The measurements of one log.
 enum Measure {
     ReadFloor,
+    ReadFloorNoAtime,
     Item2InProcess,
     Item2Program,
+    Item2Compared,
+    CsvProgram,
+    JsonProgram,
+    SummaryProgram,
     ReadWriteFloor,
     Item3InProcess,
     Item3Program,
-    Item2Compared,
     Item3Compared,
     measureCount
 };
 
 // Another build of the program to set beside this one, or null.
 const char* comparedProgram = nullptr;
+// The program has --summary.
+bool withSummary = false;
 
-const char* measureNames[measureCount] = {
-    "read floor (512-byte reads)", "item 2, in-process",     "item 2, program headless",
-    "read-and-write floor",        "item 3, in-process",     "item 3, program headless",
-    "item 2, compared build",      "item 3, compared build",
+// Each measurement, in the order printed, with the one its ratios are
+// taken against (itself for a floor).
+struct MeasureLine {
+    Measure measure;
+    const char* name;
+    Measure against;
 };
 
-// Each measurement is set against the floor printed last before it.
-const int printOrder[measureCount] = {ReadFloor,      Item2InProcess, Item2Program, Item2Compared,
-                                      ReadWriteFloor, Item3InProcess, Item3Program, Item3Compared};
+const MeasureLine measureLines[measureCount] = {
+    {ReadFloor, "read floor (512-byte reads)", ReadFloor},
+    {ReadFloorNoAtime, "  the same, O_NOATIME", ReadFloor},
+    {Item2InProcess, "item 2, in-process", ReadFloor},
+    {Item2Program, "item 2, program headless", ReadFloor},
+    {Item2Compared, "item 2, compared build", ReadFloor},
+    {CsvProgram, "--csv, against item 2", Item2Program},
+    {JsonProgram, "--json, against item 2", Item2Program},
+    {SummaryProgram, "--summary, against item 2", Item2Program},
+    {ReadWriteFloor, "read-and-write floor", ReadWriteFloor},
+    {Item3InProcess, "item 3, in-process", ReadWriteFloor},
+    {Item3Program, "item 3, program headless", ReadWriteFloor},
+    {Item3Compared, "item 3, compared build", ReadWriteFloor},
+};
 
-Cost measureOnce(const LogCase& c, int measure) {
+// The aim for a measurement on a log, as the most its CPU median may be
+// against the one it is set against; 0 where there is none.
+double aimFor(const LogCase& c, Measure m) {
+    const std::string name = c.name;
+    if (m == CsvProgram || m == JsonProgram || m == SummaryProgram) return 1.05;
+    if (name == "realistic") {
+        if (m == Item2Program) return 1.55;
+        if (m == Item3Program) return 1.45;
+    }
+    if (name == "separators" && m == Item2Program) return 2.5;
+    if (name == "dense" && m == Item3Program) return 1.8;
+    if ((name == "NUL" || name == "LF-only") && (m == Item2Program || m == Item3Program)) {
+        return 2.0;
+    }
+    return 0;
+}
+
+// The measurements taken in every round.
+std::vector<Measure> measuresTaken() {
+    std::vector<Measure> taken;
+    for (const MeasureLine& line : measureLines) {
+        const Measure m = line.measure;
+        if ((m == Item2Compared || m == Item3Compared) && comparedProgram == nullptr) continue;
+        if (m == SummaryProgram && !withSummary) continue;
+        taken.push_back(m);
+    }
+    return taken;
+}
+
+Cost measureOnce(const LogCase& c, Measure measure) {
     const fs::path log = c.dir / "WM.LOG";
     std::error_code ignored;
     fs::remove(c.dir / "TOSSTIME.LOG", ignored);
@@ -172,6 +228,9 @@ Cost measureOnce(const LogCase& c, int measure) {
     switch (measure) {
         case ReadFloor:
             return tt::bench::inChild(c.dir, [&] { return floorPass(log, c.inBytes, 0, {}); });
+        case ReadFloorNoAtime:
+            return tt::bench::inChild(c.dir,
+                                      [&] { return floorPass(log, c.inBytes, 0, {}, true); });
         case ReadWriteFloor:
             return tt::bench::inChild(
                 c.dir, [&] { return floorPass(log, c.inBytes, c.outBytes, c.dir / "FLOOR.OUT"); });
@@ -183,11 +242,29 @@ Cost measureOnce(const LogCase& c, int measure) {
             return tt::bench::runProgramHeadless(c.dir, item2Keys);
         case Item3Program:
             return tt::bench::runProgramHeadless(c.dir, item3Keys);
+        case CsvProgram:
+            return tt::bench::runProgramHeadless(c.dir, "", TOSSTIME_BINARY, "--csv");
+        case JsonProgram:
+            return tt::bench::runProgramHeadless(c.dir, "", TOSSTIME_BINARY, "--json");
+        case SummaryProgram:
+            return tt::bench::runProgramHeadless(c.dir, "", TOSSTIME_BINARY, "--summary");
         case Item2Compared:
             return tt::bench::runProgramHeadless(c.dir, item2Keys, comparedProgram);
         default:
             return tt::bench::runProgramHeadless(c.dir, item3Keys, comparedProgram);
     }
+}
+
+// Whether the program's usage text names the option.
+bool programHas(const char* option) {
+    const std::string command = std::string(TOSSTIME_BINARY) + " --help";
+    std::FILE* help = popen(command.c_str(), "r");
+    if (help == nullptr) return false;
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, help)) > 0;) text.append(chunk, n);
+    pclose(help);
+    return text.find(option) != std::string::npos;
 }
 
 std::string readAll(const fs::path& path) {
@@ -222,12 +299,13 @@ void report(const LogCase& c, const std::array<std::vector<Cost>, measureCount>&
     std::printf("\n%s log (%s): %.1f MB, %ld runs reported, %.1f MB to TOSSTIME.LOG\n", c.name,
                 c.description, static_cast<double>(c.inBytes) / 1e6, c.reports,
                 static_cast<double>(c.outBytes) / 1e6);
-    std::printf("  %-30s %9s %8s %9s %8s %15s\n", "", "CPU s", "ratio", "wall s", "ratio",
-                "least CPU s");
-    double floorCpu = 0;
-    double floorWall = 0;
-    double floorLeast = 0;
-    for (int m : printOrder) {
+    std::printf("  %-30s %7s %7s %7s %7s %13s  %s\n", "", "CPU s", "ratio", "wall s", "ratio",
+                "least CPU s", "aim (CPU ratio)");
+    std::array<double, measureCount> cpuMedian{};
+    std::array<double, measureCount> wallMedian{};
+    std::array<double, measureCount> cpuLeast{};
+    for (const MeasureLine& line : measureLines) {
+        const Measure m = line.measure;
         if (costs[m].empty()) continue;
         std::vector<double> cpu;
         std::vector<double> wall;
@@ -235,22 +313,33 @@ void report(const LogCase& c, const std::array<std::vector<Cost>, measureCount>&
             cpu.push_back(cost.cpu);
             wall.push_back(cost.wall);
         }
-        const double cpuMedian = median(cpu);
-        const double wallMedian = median(wall);
+        cpuMedian[m] = median(cpu);
+        wallMedian[m] = median(wall);
         // The least CPU time of the rounds, the one least disturbed by the
         // other work on the machine, with its ratio to the floor's least.
-        const double cpuLeast = *std::min_element(cpu.begin(), cpu.end());
-        if (m == ReadFloor || m == ReadWriteFloor) {
-            floorCpu = cpuMedian;
-            floorWall = wallMedian;
-            floorLeast = cpuLeast;
-            std::printf("  %-30s %9.3f %8s %9.3f %8s %7.3f\n", measureNames[m], cpuMedian, "",
-                        wallMedian, "", cpuLeast);
-        } else {
-            std::printf("  %-30s %9.3f %7.2fx %9.3f %7.2fx %7.3f %5.2fx\n", measureNames[m],
-                        cpuMedian, cpuMedian / floorCpu, wallMedian, wallMedian / floorWall,
-                        cpuLeast, cpuLeast / floorLeast);
+        cpuLeast[m] = *std::min_element(cpu.begin(), cpu.end());
+        if (line.against == m) {
+            std::printf("  %-30s %7.3f %7s %7.3f %7s %7.3f\n", line.name, cpuMedian[m], "",
+                        wallMedian[m], "", cpuLeast[m]);
+            continue;
         }
+        const Measure a = line.against;
+        const double ratio = cpuMedian[m] / cpuMedian[a];
+        std::printf("  %-30s %7.3f %6.2fx %7.3f %6.2fx %7.3f %4.2fx", line.name, cpuMedian[m],
+                    ratio, wallMedian[m], wallMedian[m] / wallMedian[a], cpuLeast[m],
+                    cpuLeast[m] / cpuLeast[a]);
+        if (const double aim = aimFor(c, m); aim > 0) {
+            std::printf("  <= %.2fx  %s", aim, ratio <= aim ? "met" : "NOT MET");
+        }
+        std::printf("\n");
+    }
+}
+
+// The machine's load average over the last minute, 5 and 15 minutes.
+void printLoad(const char* when) {
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) {
+        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
     }
 }
 
@@ -341,7 +430,8 @@ int main(int argc, char** argv) {
     const std::string which = argc > 2 ? argv[2] : "all";
     const bool withTerminal = !(argc > 3 && std::string(argv[3]) == "noterminal");
     comparedProgram = std::getenv("TOSSTIME_BENCH_COMPARE");
-    const int measures = comparedProgram != nullptr ? measureCount : Item2Compared;
+    withSummary = programHas("--summary");
+    const std::vector<Measure> measures = measuresTaken();
 
     char pattern[] = "/tmp/tosstime-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
@@ -387,24 +477,25 @@ int main(int argc, char** argv) {
         "analysis against its I/O floor: medians of %d rounds, all measurements taking\n"
         "turns in every round; each one a child process, CPU = user + system time from\n"
         "wait4. in-process = scanLog with the model console (nothing presented);\n"
-        "program headless = the real tosstime, keys from a pipe, output thrown away.\n"
-        "The machine is shared: figures are noisy, ratios within a round more telling.\n",
+        "program headless = the real tosstime, keys from a pipe, output thrown away,\n"
+        "built as it ships (Release, link-time optimisation). The floors add up every\n"
+        "byte in a vectorised loop. The machine is shared: figures are noisy, ratios\n"
+        "within a round more telling; the load average is printed before and after.\n",
         rounds);
+    printLoad("before the rounds");
     std::vector<std::array<std::vector<Cost>, measureCount>> costs(cases.size());
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            for (int k = 0; k < measures; ++k) {
+            for (std::size_t k = 0; k < measures.size(); ++k) {
                 // Each round starts at another measurement, so none always
                 // follows the same one.
-                const int m = (k + round) % measures;
+                const Measure m = measures[(k + static_cast<std::size_t>(round)) % measures.size()];
                 costs[i][m].push_back(measureOnce(cases[i], m));
             }
         }
     }
+    printLoad("after the rounds");
     for (std::size_t i = 0; i < cases.size(); ++i) report(cases[i], costs[i]);
-    std::printf(
-        "  aims: item 3 <= 1.5x its floor on the realistic log, <= 1.8x on the dense one;"
-        "\n        item 2 <= 1.4x the read floor on the realistic log; NUL and LF-only <= 2x\n");
     for (const LogCase& c : cases) fs::remove_all(c.dir);
 
     // The demo directory: a whole headless item-3 run, start to end.

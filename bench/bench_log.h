@@ -181,9 +181,10 @@ Cost inChild(const std::filesystem::path& dir, Body&& body) {
 
 // The real program (or another build of it) in `dir`, headless: `keys` on
 // its standard input (a pipe, closed after them), its standard output
-// thrown away.
+// thrown away; with `option`, that one argument given.
 inline Cost runProgramHeadless(const std::filesystem::path& dir, const std::string& keys,
-                               const char* program = TOSSTIME_BINARY) {
+                               const char* program = TOSSTIME_BINARY,
+                               const char* option = nullptr) {
     int input[2];
     if (pipe(input) != 0) {
         std::perror("pipe");
@@ -204,7 +205,7 @@ inline Cost runProgramHeadless(const std::filesystem::path& dir, const std::stri
         close(input[1]);
         close(nowhere);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execl(program, program, static_cast<char*>(nullptr));
+        execl(program, program, option, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(input[0]);
