@@ -1,7 +1,8 @@
 // The figures writers over arbitrary runs: texts of any bytes and values of
 // any single-precision size. Every CSV row must read back as six fields by
 // the quoting rules of RFC 4180, and every JSON line must be one valid JSON
-// object (RFC 8259) with the six keys, checked by a strict reader here.
+// object (RFC 8259) with the six keys, checked by a strict reader here; and
+// both must be the bytes the general rules write, without the quick paths.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -216,6 +217,8 @@ float floatOf(const std::uint8_t* data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string csv(tt::figuresHeader(tt::FiguresForm::Csv));
     std::string json;
+    std::string generalCsv = csv;
+    std::string generalJson;
     std::size_t at = 0;
     std::vector<std::string> texts(3);
     while (at < size) {
@@ -234,7 +237,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   floatOf(values + 8)};
         tt::appendFigures(csv, tt::FiguresForm::Csv, run);
         tt::appendFigures(json, tt::FiguresForm::Json, run);
+        // The quick paths give the bytes the general rules give.
+        tt::appendGeneralFigures(generalCsv, tt::FiguresForm::Csv, run);
+        tt::appendGeneralFigures(generalJson, tt::FiguresForm::Json, run);
     }
+    if (csv != generalCsv || json != generalJson) __builtin_trap();
 
     // Records end in LF; a field never holds one.
     std::size_t from = 0;

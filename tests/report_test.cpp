@@ -162,6 +162,33 @@ TEST_F(ReportTest, ScreenOnlyLeavesTheResultsFileAlone) {
     EXPECT_EQ(tt::tossRun.tossed, 0);
 }
 
+// A run handed to a sink is not drawn on the screen nobody sees: the sink
+// has the run, the run is cleared all the same, and TOSSTIME.LOG still gets
+// its six lines when saving.
+TEST_F(ReportTest, ARunForASinkIsNotDrawn) {
+    static std::vector<std::string> taken;
+    taken.clear();
+    const tt::RunSink sink = [](const tt::ReportedRun& run) {
+        taken.push_back(std::string(run.startTime) + "-" + std::string(run.stopTime) + " " +
+                        std::to_string(run.tossed) + " " + std::to_string(run.rate));
+        return true;
+    };
+    setRun("14:02:30", "09/28/92", "14:12:00", 57);
+
+    tt::openAppend("TOSSTIME.LOG", 2);
+    tt::runMode = tt::RunMode::SavingResults;
+    EXPECT_TRUE(tt::reportRun(sink));
+    tt::runMode = tt::RunMode::Normal;
+    tt::closeAll();
+
+    EXPECT_EQ(taken, std::vector<std::string>{"14:02:30-14:12:00 57.000000 6.000019"});
+    EXPECT_EQ(fileLines(readFile("TOSSTIME.LOG")).size(), 6u);
+    for (int row = 1; row <= 7; ++row) EXPECT_EQ(screenRow(row), "") << row;
+    EXPECT_EQ(tt::console.row, 1);
+    EXPECT_EQ(tt::tossRun.tossed, 0);
+    EXPECT_EQ(tt::tossRun.startTime, "");
+}
+
 TEST_F(ReportTest, ReportsBelowTheLastRowScrollTheScreen) {
     // Five reports of six lines from row 1: the last one ends on row 23 and
     // the text area has scrolled up by six rows.

@@ -3,8 +3,11 @@
 #include "analysis/figures.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/glyphs.h"
 #include "numbers/numbers.h"
@@ -113,7 +116,94 @@ void appendGlyphText(std::string& out, std::string_view text) {
     for (char c : text) appendUtf8Glyph(out, glyphOf(static_cast<unsigned char>(c)));
 }
 
+namespace {
+
+// The row of a run as a log's runs nearly all are, formed at once: texts of
+// printable ASCII that need no quotes or escapes (each its own glyph),
+// picture values below 1000 and a whole count of up to seven digits. False,
+// and nothing written, for any other run, whose row the general rules form.
+constexpr std::size_t quickTextMost = 32;
+
+bool putPlainText(char*& at, std::string_view text, char quote, char special) {
+    if (text.size() > quickTextMost) return false;
+    for (const char c : text) {
+        if (c < 0x20 || c >= 0x7F || c == quote || c == special) return false;
+    }
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    return true;
+}
+
+bool putThousandths(char*& at, float value) {
+    char picture[16];
+    char* end = picture;
+    if (!writeThousandths(value, end)) return false;
+    const char* from = picture;
+    while (*from == ' ' || *from == '%') ++from;
+    std::memcpy(at, from, static_cast<std::size_t>(end - from));
+    at += end - from;
+    return true;
+}
+
+bool putCount(char*& at, char* end, float value) {
+    const float magnitude = std::fabs(value);
+    if (!(magnitude <= 9999999.0f) || magnitude != std::floor(magnitude)) return false;
+    if (value < 0.0f) *at++ = '-';
+    at = std::to_chars(at, end, static_cast<std::uint32_t>(magnitude)).ptr;
+    return true;
+}
+
+void putLiteral(char*& at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+}
+
+bool quickRow(std::string& out, FiguresForm form, const ReportedRun& run) {
+    char row[256];
+    char* at = row;
+    char* const end = row + sizeof row;
+    if (form == FiguresForm::Csv) {
+        for (const std::string_view text : {run.dateText, run.startTime, run.stopTime}) {
+            if (!putPlainText(at, text, '"', ',')) return false;
+            *at++ = ',';
+        }
+        if (!putThousandths(at, run.elapsedMinutes)) return false;
+        *at++ = ',';
+        if (!putCount(at, end, run.tossed)) return false;
+        *at++ = ',';
+        if (run.hasRate && !putThousandths(at, run.rate)) return false;
+        *at++ = '\n';
+        out.append(row, at);
+        return true;
+    }
+    putLiteral(at, "{\"date\":\"");
+    if (!putPlainText(at, run.dateText, '"', '\\')) return false;
+    putLiteral(at, "\",\"start\":\"");
+    if (!putPlainText(at, run.startTime, '"', '\\')) return false;
+    putLiteral(at, "\",\"stop\":\"");
+    if (!putPlainText(at, run.stopTime, '"', '\\')) return false;
+    putLiteral(at, "\",\"elapsed_minutes\":");
+    if (!putThousandths(at, run.elapsedMinutes)) return false;
+    putLiteral(at, ",\"tossed\":");
+    if (!putCount(at, end, run.tossed)) return false;
+    putLiteral(at, ",\"rate\":");
+    if (run.hasRate) {
+        if (!putThousandths(at, run.rate)) return false;
+    } else {
+        putLiteral(at, "null");
+    }
+    putLiteral(at, "}\n");
+    out.append(row, at);
+    return true;
+}
+
+}  // namespace
+
 void appendFigures(std::string& out, FiguresForm form, const ReportedRun& run) {
+    if (!quickRow(out, form, run)) appendGeneralFigures(out, form, run);
+}
+
+void appendGeneralFigures(std::string& out, FiguresForm form, const ReportedRun& run) {
     if (form == FiguresForm::Csv) {
         appendCsvText(out, run.dateText);
         out += ',';

@@ -22,6 +22,11 @@ std::string_view figuresHeader(FiguresForm form);
 // A run without a rate has an empty rate field, or null.
 void appendFigures(std::string& out, FiguresForm form, const ReportedRun& run);
 
+// The same row by the general rules alone, without the quick paths for
+// printable ASCII texts and whole counts, for the figures fuzz target to
+// set against appendFigures: both must give the same bytes for every run.
+void appendGeneralFigures(std::string& out, FiguresForm form, const ReportedRun& run);
+
 // A picture value written plainly: the thousandths the "###.###" picture
 // rounds to, without its blanks and its "%", and with every digit where the
 // picture has no room for them ("12345678.000", not "% 12.346E+06").

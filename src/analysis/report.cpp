@@ -195,7 +195,7 @@ bool reportRun(RunSink sink) {
     }
 
     if (runMode == RunMode::SavingResults && !writeResults()) return false;
-    showResults();
+    if (sink == nullptr) showResults();
 
     tossRun.tossed = 0;
     tossRun.startTime.clear();

@@ -27,7 +27,9 @@ using RunSink = bool (*)(const ReportedRun& run);
 // Reports the run in tossRun to `sink` (when there is one) and the results
 // file and the screen, and clears it. False when the sink wants no more or
 // its results could not be saved (the operator has been told): the run is
-// kept, nothing is shown, and the analysis is over.
+// kept, nothing is shown, and the analysis is over. A run handed to a sink
+// is not drawn on the screen: an analysis with a sink (the figures of a
+// script's run) has a screen that nobody sees.
 bool reportRun(RunSink sink = nullptr);
 
 }  // namespace tt

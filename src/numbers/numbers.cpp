@@ -737,8 +737,6 @@ std::string generalNumber(float x) {
     return std::string(text, out);
 }
 
-namespace {
-
 // The picture form of a value whose magnitude rounds to less than 1000,
 // written from its whole thousandths; false for every other value, which
 // the general path writes. The magnitude times 1000 is exact in double (24
@@ -776,8 +774,6 @@ bool writeThousandths(float x, char*& out) {
     *out++ = static_cast<char>('0' + fraction % 10);
     return true;
 }
-
-}  // namespace
 
 // Only the picture "###.###" is in use: three places before the point and
 // three after, seven characters wide.

@@ -56,6 +56,11 @@ std::string formatPicture(std::string_view picture, float x);
 // parts and counts of a log. Its value is read at once; false for every
 // other text.
 bool plainWholeNumber(std::string_view text, double& value);
+// The picture form "###.###" of a value whose magnitude rounds to less than
+// 1000, written at `out`, which moves on past it; false, and nothing
+// written, for every other value. This is formatPicture's quick path: at
+// most 9 characters.
+bool writeThousandths(float x, char*& out);
 // numericValue by the general rules alone.
 double generalNumericValue(std::string_view text);
 // The "###.###" form by the general rules alone, without the quick path for
