@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the number reader and the two number forms; each
 // form must keep its shape and read back to the value it was made from, and
-// the quick reading of plain whole numbers must give exactly what the
-// general rules give.
+// the quick reading of plain whole numbers (and of a toss field's count
+// beside it) must give exactly what the general rules give.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +73,20 @@ void checkQuickReading(std::string_view text) {
         check(false);
     }
     check(std::memcmp(&quick, &general, sizeof quick) == 0);
+
+    // A toss field's count from the same reading: the general value of the
+    // first three characters.
+    double value = 0;
+    double firstThree = 0;
+    check(tt::plainCountAndFirstThree(text, value, firstThree));
+    check(std::memcmp(&value, &quick, sizeof value) == 0);
+    double generalThree = 0;
+    try {
+        generalThree = tt::generalNumericValue(text.substr(0, 3));
+    } catch (const tt::Failure&) {
+        check(false);
+    }
+    check(std::memcmp(&firstThree, &generalThree, sizeof firstThree) == 0);
 }
 
 // The input's bytes as the texts the quick path is made for: digits, blanks

@@ -95,13 +95,20 @@ void countField(std::string_view field) {
     if (hasPrefix(field, tossPrefix)) {
         // The range test reads 6 characters, the count only 3 of them: a
         // four-digit figure passes the test but adds its first three digits.
+        // A plain count, as a log has, gives both at one reading.
+        const std::string_view range = slice(field, 12, 6);
+        double count = 0;
+        bool counted = false;
         bool inRange = runStep(Step::LogCount, [&] {
-            double value = numericValue(slice(field, 12, 6));
+            double value = 0;
+            counted = plainCountAndFirstThree(range, value, count);
+            if (!counted) value = numericValue(range);
             return value < 10000.0 && value > 0.0;
         });
         if (inRange) {
             runStep(Step::LogCount, [&] {
-                tossRun.tossed = store(numericValue(slice(field, 12, 3)) + tossRun.tossed);
+                if (!counted) count = numericValue(slice(field, 12, 3));
+                tossRun.tossed = store(count + tossRun.tossed);
             });
             return;
         }

@@ -387,14 +387,23 @@ double readRadix(std::string_view text, std::size_t pos) {
 }  // namespace
 
 bool plainWholeNumber(std::string_view text, double& value) {
-    constexpr std::size_t mostDigits = 8;
     std::size_t digits = 0;
-    value = 0;
-    while (digits < text.size() && digits <= mostDigits && text[digits] >= '0' &&
-           text[digits] <= '9') {
-        value = value * 10 + (text[digits++] - '0');
+    return plainWholeNumber(text, value, digits);
+}
+
+bool plainWholeNumber(std::string_view text, double& value, std::size_t& digits) {
+    // One digit more than a plain number may have, to tell that it has more.
+    constexpr std::size_t mostDigits = 8;
+    const std::size_t looked = std::min(text.size(), mostDigits + 1);
+    std::uint32_t whole = 0;  // nine digits at the most: within 32 bits
+    digits = 0;
+    for (; digits < looked; ++digits) {
+        const unsigned digit = static_cast<unsigned char>(text[digits]) - unsigned{'0'};
+        if (digit > 9) break;
+        whole = whole * 10 + digit;
     }
     if (digits == 0 || digits > mostDigits) return false;
+    value = whole;  // exact: eight digits fit a double's significand
     std::size_t next = digits;
     while (next < text.size() && text[next] == ' ') ++next;
     if (next == text.size()) return true;
@@ -403,12 +412,25 @@ bool plainWholeNumber(std::string_view text, double& value) {
     return next > digits && letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
 }
 
+bool plainCountAndFirstThree(std::string_view text, double& value, double& firstThree) {
+    std::size_t digits = 0;
+    if (!plainWholeNumber(text, value, digits)) return false;
+    // Three digits or more: the first three are a plain number that ends
+    // its text. Fewer: the first three characters are those digits and what
+    // follows them, blanks or blanks and a letter, as plain as the whole.
+    firstThree = digits < 3 ? value
+                            : (text[0] - '0') * 100.0 + (text[1] - '0') * 10.0 + (text[2] - '0');
+    return true;
+}
+
 double numericValue(std::string_view text) {
     if (double plain; plainWholeNumber(text, plain)) return plain;
     return generalNumericValue(text);
 }
 
-double generalNumericValue(std::string_view text) {
+// Out of line: the quick reading above then needs none of the registers
+// the general rules use.
+[[gnu::noinline]] double generalNumericValue(std::string_view text) {
     if (text.size() >= maxNumberText) {
         std::size_t start = 0;
         while (start < text.size() && isLeadingSpace(text[start])) ++start;
@@ -436,13 +458,6 @@ std::int16_t roundToWhole(double x) {
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) whole = below + 1.0;
     if (!(whole >= -32768.0 && whole <= 32767.0)) raise(FailureCode::Overflow);
     return static_cast<std::int16_t>(whole);
-}
-
-float store(double value) {
-    if (std::isnan(value)) raise(FailureCode::Overflow);
-    const float stored = static_cast<float>(value);
-    if (std::isinf(stored)) raise(FailureCode::Overflow);
-    return stored;
 }
 
 double divide(double a, double b) {

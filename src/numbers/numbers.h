@@ -2,9 +2,13 @@
 // and the two text forms (plain, and the picture "###.###").
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/failure.h"
 
 namespace tt {
 
@@ -22,7 +26,14 @@ std::int16_t roundToWhole(double x);
 // Stores the exact result of a statement in a single-precision variable:
 // rounded to nearest, ties to even; Overflow when it lies beyond the single
 // range.
-float store(double value);
+// In line: every statement of the time arithmetic and the counting ends in
+// it.
+inline float store(double value) {
+    const float stored = static_cast<float>(value);
+    // A NaN stays one, and a value beyond the single range becomes infinite.
+    if (!std::isfinite(stored)) [[unlikely]] raise(FailureCode::Overflow);
+    return stored;
+}
 
 // a / b for a statement: DivisionByZero for a non-zero a over zero,
 // Overflow for 0 / 0.
@@ -56,6 +67,13 @@ std::string formatPicture(std::string_view picture, float x);
 // parts and counts of a log. Its value is read at once; false for every
 // other text.
 bool plainWholeNumber(std::string_view text, double& value);
+// The same, with the number of its digits.
+bool plainWholeNumber(std::string_view text, double& value, std::size_t& digits);
+// A plain whole number as plainWholeNumber takes it, and the numeric value
+// of the text's first three characters, which follows from it: a toss
+// field's count is read from the first three of the characters its range
+// test reads. False for every other text.
+bool plainCountAndFirstThree(std::string_view text, double& value, double& firstThree);
 // The picture form "###.###" of a value whose magnitude rounds to less than
 // 1000, written at `out`, which moves on past it; false, and nothing
 // written, for every other value. This is formatPicture's quick path: at
