@@ -1,6 +1,6 @@
-// The boundary between steps: most steps only test the two flags and a
-// count, yet a flag raised between two steps is acted on before the next
-// one, the keyboard is still polled now and then, and a file read block by
+// The boundary between steps: most steps only test a count and the one
+// word the signals raise beside their flags, yet a flag raised between two
+// steps is acted on before the next one, the keyboard is still polled now and then, and a file read block by
 // block passes the same boundary between its blocks.
 #include <gtest/gtest.h>
 
@@ -29,11 +29,16 @@ int runEmptySteps(int count, int& ran) {
 
 using StepBoundary = tt::testing::ConsoleFixture;
 
+// A flag raised as the signal handlers raise it.
 struct FlagCase {
     const char* name;
-    std::atomic<int>& flag;
-    int value;
+    void (*raise)();
     bool isBreak;  // OperatorBreak, else EndSignal
+};
+
+const FlagCase flagCases[] = {
+    {"break", [] { tt::raiseBreakSignal(); }, true},
+    {"end signal", [] { tt::raiseEndSignal(15); }, false},
 };
 
 // Whether `body` ended by the break (true) or the end signal (false); fails
@@ -52,18 +57,14 @@ bool endedByBreak(Body body) {
 }
 
 TEST_F(StepBoundary, AFlagRaisedBetweenStepsStopsTheNextOne) {
-    const FlagCase cases[] = {
-        {"break", tt::breakSignal, 1, true},
-        {"end signal", tt::endSignal, 15, false},
-    };
-    for (const FlagCase& c : cases) {
+    for (const FlagCase& c : flagCases) {
         SCOPED_TRACE(c.name);
         // The first steps leave the count well short of its end, so what
         // stops the step is the flag alone.
         int ran = 0;
         runEmptySteps(3, ran);
         ASSERT_EQ(ran, 3);
-        c.flag = c.value;
+        c.raise();
         bool ranAfter = false;
         EXPECT_EQ(endedByBreak([&] { tt::runStep(tt::Step::MenuAnswer, [&] { ranAfter = true; }); }),
                   c.isBreak);
@@ -86,7 +87,7 @@ TEST_F(StepBoundary, StepsHeldTogetherLookAtNothing) {
     int ran = 0;
     {
         const tt::StepsTogether together;
-        tt::breakSignal = 1;
+        tt::raiseBreakSignal();
         runEmptySteps(5, ran);
     }
     EXPECT_EQ(ran, 5);
@@ -110,26 +111,20 @@ class BlockBoundary : public tt::testing::ConsoleFixture {
 // One field of many blocks is one read step: the operator can still break
 // in, or a signal end it, before the block after the one that was being
 // read when the flag came up; the field is not read to its end first.
-std::atomic<int>* raisedFlag = nullptr;
-int raisedValue = 0;
+void (*raiseFlag)() = nullptr;
 int blocksRead = 0;
 
 tt::HostStatus raiseAtThirdRead(tt::HostCall call, std::size_t&) {
-    if (call == tt::HostCall::Read && ++blocksRead == 3) *raisedFlag = raisedValue;
+    if (call == tt::HostCall::Read && ++blocksRead == 3) raiseFlag();
     return tt::HostStatus::Ok;
 }
 
 TEST_F(BlockBoundary, AFlagRaisedWhileAFieldIsReadStopsItAtTheNextBlock) {
-    const FlagCase cases[] = {
-        {"break", tt::breakSignal, 1, true},
-        {"end signal", tt::endSignal, 15, false},
-    };
     tt::testing::writeFile("LONG.LOG", std::string(64 * 1024, 'x') + "\r\n");
-    for (const FlagCase& c : cases) {
+    for (const FlagCase& c : flagCases) {
         SCOPED_TRACE(c.name);
         tt::openInput("LONG.LOG", 1);
-        raisedFlag = &c.flag;
-        raisedValue = c.value;
+        raiseFlag = c.raise;
         blocksRead = 0;
         tt::hostFault = raiseAtThirdRead;
         const bool byBreak = endedByBreak([] { tt::readField(1); });

@@ -58,7 +58,7 @@ inline void testBell() {
 inline void testSleep(int microseconds) {
     ++keyboard.sleeps;
     keyboard.sleptMicroseconds += microseconds;
-    if (keyboard.sleeps == keyboard.breakAfterSleeps) breakSignal = 1;
+    if (keyboard.sleeps == keyboard.breakAfterSleeps) raiseBreakSignal();
 }
 
 inline void installTestBackend() {

@@ -825,7 +825,7 @@ TEST_F(ConsoleEntry, BreakDuringAnEntryWritesBreakAfterTheText) {
              typeBytes("abc\x0b");
              backend.readKey = [](KeyPress& key, int wait) {
                  if (!keyboard.keys.empty()) return testReadKey(key, wait);
-                 breakSignal = 1;
+                 raiseBreakSignal();
                  return false;
              };
          }},
@@ -862,13 +862,13 @@ using ConsoleBreak = ConsoleFixture;
 TEST_F(ConsoleBreak, CheckBreakActsOnSignalsAtOnce) {
     locate(3, 1);
     printText("x");
-    breakSignal = 1;
+    raiseBreakSignal();
     EXPECT_TRUE(endsProgram([] { checkBreak(); }));
     EXPECT_EQ(rowText(3), padded("x*Break*"));
     EXPECT_EQ(breakSignal, 0);
 
     resetConsole();
-    endSignal = 15;
+    raiseEndSignal(15);
     EXPECT_TRUE(endsProgram([] { checkBreak(); }));
     EXPECT_EQ(rowText(1), padded(""));
 }
@@ -978,7 +978,7 @@ TEST_F(ConsoleBreak, WaitAnyKeyEndsWhenInputHasEnded) {
         return true;
     };
     waitAnyKey();
-    breakSignal = 1;
+    raiseBreakSignal();
     backend.readKey = [](KeyPress&, int) { return false; };
     waitAnyKey();
     EXPECT_EQ(breakSignal, 0);

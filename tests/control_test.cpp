@@ -240,7 +240,7 @@ TEST_F(Control, KeyWaitOnATerminalWaitsForOneKey) {
 }
 
 TEST_F(Control, InterruptSignalBreaksAtTheNextStep) {
-    tt::breakSignal = 1;
+    tt::raiseBreakSignal();
     bool ran = false;
     const int status = endingStatus([&] { tt::runStep(tt::Step::LogRead, [&] { ran = true; }); });
     EXPECT_FALSE(ran);
@@ -310,7 +310,7 @@ TEST_F(Control, EndSignalStatusIsItsNumber) {
     } cases[] = {{15, 143}, {3, 131}, {1, 129}, {0, 129}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signalNumber);
-        tt::endSignal = c.signalNumber;
+        tt::raiseEndSignal(c.signalNumber);
         const int status = endingStatus([] { throw tt::EndSignal{}; });
         EXPECT_EQ(status, c.status);
     }

@@ -24,7 +24,7 @@ using analysis_test::writeFile;
 bool signalAtLook(tt::KeyPress& key, int waitMilliseconds) {
     // The count is out only at the look of the boundary the test chose.
     if (waitMilliseconds == 0 && tt::boundariesBeforeLook == 0) {
-        tt::endSignal = 15;
+        tt::raiseEndSignal(15);
         return false;
     }
     return analysis_test::readQueuedKey(key, waitMilliseconds);
@@ -53,9 +53,9 @@ class WholeFiles : public analysis_test::AnalysisTest {
             // boundary whose count is out.
             tt::resetConsole();
             if (arrival == 1) {
-                tt::endSignal = 15;
+                tt::raiseEndSignal(15);
             } else {
-                tt::boundariesBeforeLook = arrival - 2;
+                tt::boundariesBeforeLook = static_cast<int>(arrival) - 2;
             }
             bool ended = false;
             try {

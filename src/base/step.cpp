@@ -1,5 +1,6 @@
 // Until the program installs its own trap, a failed step passes its failure
-// to the caller; the break and end-signal flags.
+// to the caller; the break and end-signal flags and the word raised with
+// them.
 #include "base/step.h"
 
 namespace tt {
@@ -8,5 +9,6 @@ StepTrap stepTrap = [](Step, FailureCode code, int) -> StepEnd { raise(code); };
 
 std::atomic<int> breakSignal = 0;
 std::atomic<int> endSignal = 0;
+std::atomic<int> signalRaised = 0;
 
 }  // namespace tt

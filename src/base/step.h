@@ -62,4 +62,20 @@ extern std::atomic<int> breakSignal;  // SIGINT: acts as Ctrl-Break
 extern std::atomic<int> endSignal;    // SIGTERM or SIGHUP number, 0 if none
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// Raised after either flag by whatever raises one, so that a step boundary
+// looks at one word for both; taken down by the break check before it reads
+// the flags, so that a flag raised meanwhile leaves it up.
+extern std::atomic<int> signalRaised;
+
+// What a signal handler does for a break or an end signal.
+inline void raiseBreakSignal() {
+    breakSignal = 1;
+    signalRaised = 1;
+}
+
+inline void raiseEndSignal(int number) {
+    endSignal = number;
+    signalRaised = 1;
+}
+
 }  // namespace tt

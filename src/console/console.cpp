@@ -853,6 +853,9 @@ bool takeTextItem(std::string_view typed, std::string& value) {
 }
 
 void checkBreak() {
+    // Down before the flags are read: one raised after this is seen now or
+    // leaves the word up for the next boundary.
+    signalRaised = 0;
     if (breakSignal != 0 || endSignal != 0) [[unlikely]] {
         actOnSignals();
     }
@@ -882,6 +885,7 @@ void resetConsole() {
     console.generation = generation + 1;
     breakSignal = 0;
     endSignal = 0;
+    signalRaised = 0;
     boundariesBeforeLook = boundariesPerLook;
     stepsHeldTogether = 0;
     lastService = {};

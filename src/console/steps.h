@@ -18,11 +18,11 @@ void checkBreak();
 
 // The boundaries between two of checkBreak's looks at the clock. A flag
 // raised meanwhile is seen at the very next boundary all the same.
-constexpr unsigned boundariesPerLook = 256;
+constexpr int boundariesPerLook = 256;
 
 // The boundaries left until the next look: counted down by every boundary,
 // set again by each look. The boundary's cheap path is this one count.
-inline unsigned boundariesBeforeLook = boundariesPerLook;
+inline int boundariesBeforeLook = boundariesPerLook;
 
 // How many runs of steps that belong together are under way, 0 when none.
 inline int stepsHeldTogether = 0;
@@ -45,13 +45,16 @@ struct StepsTogether {
 };
 
 // The boundary before a step, and before every block a channel reads from
-// its file: most of the time a test of the two flags and the count.
+// its file: most of the time the count and the one word the signals raise.
+// The count stays at 0 while the look is held off, so that every boundary
+// up to the first that may look tries again.
+// Counted down past 0 in one instruction where the processor has one.
 inline void stepBoundary() {
-    if (boundariesBeforeLook != 0 && breakSignal.load(std::memory_order_relaxed) == 0 &&
-        endSignal.load(std::memory_order_relaxed) == 0) [[likely]] {
-        --boundariesBeforeLook;
+    if (--boundariesBeforeLook >= 0 && signalRaised.load(std::memory_order_relaxed) == 0)
+        [[likely]] {
         return;
     }
+    boundariesBeforeLook = 0;
     if (stepsHeldTogether == 0) checkBreak();
 }
 

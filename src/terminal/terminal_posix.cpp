@@ -33,11 +33,11 @@ struct sigaction oldInt {
 }, oldTerm{}, oldHup{}, oldQuit{}, oldPipe{}, oldFileSize{};
 
 void onBreakSignal(int) {
-    breakSignal = 1;
+    raiseBreakSignal();
 }
 
 void onEndSignal(int signalNumber) {
-    endSignal = signalNumber;
+    raiseEndSignal(signalNumber);
 }
 
 // A file size limit (ulimit -f) is a full disk like any other: the write

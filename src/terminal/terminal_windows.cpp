@@ -46,13 +46,13 @@ BOOL WINAPI onControlEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            breakSignal = 1;
+            raiseBreakSignal();
             SetEvent(wakeEvent);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            endSignal = event == CTRL_CLOSE_EVENT ? hangUpNumber : terminateNumber;
+            raiseEndSignal(event == CTRL_CLOSE_EVENT ? hangUpNumber : terminateNumber);
             SetEvent(wakeEvent);
             // Returning ends the process at once: first the program ends in
             // order, closing its files, and returns its exit status, which
