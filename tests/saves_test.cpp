@@ -565,10 +565,11 @@ TEST_F(ConfigSaves, AFailedSaveLeavesTheOldFileByteForByte) {
     EXPECT_EQ(names(), std::set<std::string>{"TOSSTIME.CFG"});
 }
 
-TEST_F(ConfigSaves, AFileMadeOnlyToBeHeldGoesAgain) {
+// A first save that fails leaves nothing, neither under the name nor beside.
+TEST_F(ConfigSaves, AFirstSaveThatFailsLeavesNothing) {
     for (HostCall call : {HostCall::Open, HostCall::Write, HostCall::Sync, HostCall::Replace}) {
         SCOPED_TRACE(static_cast<int>(call));
-        int nth = call == HostCall::Open ? 2 : 1;  // the new file, once the old name is held
+        int nth = call == HostCall::Open ? 2 : 1;  // the new file, once the old name is looked for
         saveRevised({HostFault{call, nth, HostStatus::AccessDenied, true, {}}});
         EXPECT_EQ(names(), std::set<std::string>{});
     }

@@ -85,7 +85,7 @@ struct FileChannel {
     HostFile held = noHostFile;  // the file to be replaced, held against other writers
     std::string newPath;         // the new file beside it
     std::string targetPath;      // the file a link at the name leads to
-    bool createdTarget = false;  // there was no file before: made only to be held
+    bool inPlace = false;        // the directory takes no new file: the file written in place
     bool newClosed = false;      // the new file is whole on the disk and closed
 };
 
@@ -186,20 +186,18 @@ void forgetChannel(FileChannel& ch) {
     ch.replacing = false;
     ch.newPath.clear();
     ch.targetPath.clear();
-    ch.createdTarget = false;
+    ch.inPlace = false;
     ch.newClosed = false;
 }
 
-// A new file that is not to take the old one's place: it goes, and so does
-// a target that was made only to be held, once it is no longer held (a
-// system may not remove a file that is open). Nothing is raised.
+// A new file that is not to take the old one's place: it goes, and the old
+// one is let go. Nothing is raised.
 void dropNewFile(FileChannel& ch) {
     if (ch.file != noHostFile) hostClose(ch.file);
     ch.file = noHostFile;
     if (!ch.newPath.empty()) hostRemove(ch.newPath);
     if (ch.held != noHostFile) hostClose(ch.held);
     ch.held = noHostFile;
-    if (ch.createdTarget) hostRemove(ch.targetPath);
 }
 
 // --- writing ---------------------------------------------------------------
@@ -285,7 +283,8 @@ void giveUpChannel(FileChannel& ch, std::int64_t valid) {
     if (ch.replacing) {
         dropNewFile(ch);
     } else if (ch.file != noHostFile) {
-        cutBack(ch, lastWholeWithin(ch, valid));
+        // A file written in place is one whole: the old one comes back.
+        cutBack(ch, ch.inPlace ? 0 : lastWholeWithin(ch, valid));
         hostClose(ch.file);
     }
     forgetChannel(ch);
@@ -408,6 +407,15 @@ void closeHostFile(FileChannel& ch) {
     ch.lost = true;
     ch.lostCode = transferFailure(status);
     raise(ch.lostCode);
+}
+
+// A file written in place ends where the new bytes end. Everything from
+// the start on has then changed: should the save be given up after all,
+// the old bytes all go back.
+HostStatus cutInPlace(FileChannel& ch) {
+    HostStatus status = hostTruncate(ch.file, ch.bufferAt);
+    if (status == HostStatus::Ok) ch.changedTo = std::max(ch.changedTo, ch.oldLength);
+    return status;
 }
 
 // Closing an output channel on a plain file: the new file is written out,
@@ -886,15 +894,15 @@ std::string checkOpen(std::string_view name, int channel, ChannelMode mode, bool
     if (channelTable[channel].mode != ChannelMode::Closed) raise(FailureCode::FileAlreadyOpen);
     HostFileId id;
     exists = hostIdentity(path, id) == HostStatus::Ok;
-    if (exists) {
-        for (const FileChannel& other : channelTable) {
-            if (other.mode == ChannelMode::Closed || other.identity.device != id.device ||
-                other.identity.index != id.index) {
-                continue;
-            }
-            if (mode != ChannelMode::Input || other.mode != ChannelMode::Input) {
-                raise(FailureCode::FileAlreadyOpen);
-            }
+    for (const FileChannel& other : channelTable) {
+        if (other.mode == ChannelMode::Closed) continue;
+        // A file is the same by its identity, or, while a channel writes a
+        // file that is not there yet, by its name.
+        const bool same = exists ? other.identity.device == id.device &&
+                                       other.identity.index == id.index
+                                 : other.fileName == path;
+        if (same && (mode != ChannelMode::Input || other.mode != ChannelMode::Input)) {
+            raise(FailureCode::FileAlreadyOpen);
         }
     }
     return path;
@@ -965,6 +973,40 @@ HostStatus findOldEnd(HostFile file, OldEnd& end) {
     return HostStatus::Ok;
 }
 
+// The most of an old file that a save in place keeps to put back: far more
+// than a configuration holds.
+constexpr std::int64_t mostKeptInPlace = 64 * 1024;
+
+// The directory takes no new file, but the file itself may be written: it
+// is written in place, from its start, and cut where the new bytes end.
+// Its old bytes are kept, so that a save that cannot be finished puts them
+// back; only a crash in the middle of the save can leave a file part new,
+// part old. An old file that cannot be read back is not written so.
+void openInPlace(int channel, std::string path, HostFile held) {
+    std::string old;
+    HostFile reader = noHostFile;
+    std::int64_t length = 0;
+    HostStatus status = hostOpen(path, HostOpen::Read, reader);
+    if (status == HostStatus::Ok) status = hostSize(reader, length);
+    if (status == HostStatus::Ok && length > mostKeptInPlace) status = HostStatus::AccessDenied;
+    if (status == HostStatus::Ok) {
+        old.resize(static_cast<std::size_t>(length));
+        std::size_t got = 0;
+        status = hostReadAt(reader, 0, old.data(), old.size(), got);
+        old.resize(got);
+    }
+    if (reader != noHostFile) hostClose(reader);
+    if (status != HostStatus::Ok) {
+        hostClose(held);
+        raise(FailureCode::PathFileAccessError);
+    }
+    HostFileId id = identityOf(held);
+    FileChannel& ch = makeChannel(channel, ChannelMode::Output, held, id, std::move(path));
+    ch.inPlace = true;
+    ch.oldLength = static_cast<std::int64_t>(old.size());
+    ch.oldTail = std::move(old);
+}
+
 }  // namespace
 
 void openInput(std::string_view name, int channel) {
@@ -977,30 +1019,46 @@ void openInput(std::string_view name, int channel) {
 void openOutput(std::string_view name, int channel) {
     bool existed = false;
     std::string path = checkOpen(name, channel, ChannelMode::Output, existed);
-    // The file itself is opened as before, for its refusals and to hold it
-    // against a second writer until the new one has taken its place.
-    HostFile held = openHostFile(path, HostOpen::Write, FailureCode::TooManyFiles);
-    HostFileId id = identityOf(held);
-    if (hostIsDevice(held)) {
+    // The file itself, when there is one, is opened first, for its refusals
+    // and to hold it against a second writer until the new one has taken
+    // its place. A missing one is not made: nothing stands under its name
+    // until the whole new file does.
+    HostFile held = noHostFile;
+    HostStatus status = hostOpen(path, HostOpen::Update, held);
+    if (status != HostStatus::Ok && status != HostStatus::NotFound) {
+        raise(openFailure(status, FailureCode::TooManyFiles));
+    }
+    if (held != noHostFile && hostIsDevice(held)) {
         // A device has nothing to replace: it is written directly.
+        HostFileId id = identityOf(held);
         makeChannel(channel, ChannelMode::Output, held, id, std::move(path));
         return;
     }
     std::string newPath;
     std::string target;
     HostFile fresh = noHostFile;
-    HostStatus status = hostOpenBeside(path, newPath, target, fresh);
+    status = hostOpenBeside(path, newPath, target, fresh);
+    if (status == HostStatus::AccessDenied && held != noHostFile) {
+        openInPlace(channel, std::move(path), held);
+        return;
+    }
     if (status != HostStatus::Ok) {
-        hostClose(held);
-        if (!existed) hostRemove(target.empty() ? path : target);
+        if (held != noHostFile) hostClose(held);
         raise(openFailure(status, FailureCode::TooManyFiles));
+    }
+    HostFileId id;
+    status = hostIdentity(held != noHostFile ? held : fresh, id);
+    if (status != HostStatus::Ok) {
+        hostClose(fresh);
+        hostRemove(newPath);
+        if (held != noHostFile) hostClose(held);
+        raise(transferFailure(status));
     }
     FileChannel& ch = makeChannel(channel, ChannelMode::Output, fresh, id, std::move(path));
     ch.replacing = true;
     ch.held = held;
     ch.newPath = std::move(newPath);
     ch.targetPath = std::move(target);
-    ch.createdTarget = !existed;
 }
 
 void openAppend(std::string_view name, int channel) {
@@ -1128,6 +1186,11 @@ void closeChannel(int channel) {
         finishReplacing(ch);
         return;
     }
+    if (ch.inPlace && ch.wholeAt >= 0) {
+        // Nor is a save in place: the old bytes are put back.
+        giveUpChannel(ch, 0);
+        return;
+    }
     // What is buffered goes out but an unfinished whole; a refusal leaves
     // the channel open with its buffer, for the close to run again.
     dropWhole(ch);
@@ -1135,7 +1198,7 @@ void closeChannel(int channel) {
         writeOut(ch, ch.buffer, ch.fill);
         ch.fill = 0;
     }
-    HostStatus status = restoreFrom(ch, ch.bufferAt);
+    HostStatus status = ch.inPlace ? cutInPlace(ch) : restoreFrom(ch, ch.bufferAt);
     if (status == HostStatus::DiskFull) {
         giveUpChannel(ch, ch.bufferAt);
         raise(FailureCode::DiskFull);

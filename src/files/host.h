@@ -41,6 +41,7 @@ enum class HostOpen {
     Write,      // created when missing, never cut here; locked for the channel's life
                 // where the file system can lock at all
     ReadWrite,  // the same, readable too (appending scans the old end)
+    Update,     // an existing file for writing, never created; locked as Write
 };
 
 // The host calls, by kind, as a test's fault hook sees them.
@@ -102,14 +103,19 @@ HostStatus hostClose(HostFile file);
 // a directory to be replaced in.
 bool hostIsDevice(HostFile file);
 
-// Replacing a file whole. hostOpenBeside creates (or cuts to length 0) the
-// file `newPath` in the directory of `path` (of the file a link at `path`
-// leads to, `target`), with the mode of that file, for writing; the new
-// content goes there. hostSync then puts it on the disk, and hostReplace
-// makes it `target`'s content in one step: there is never a moment without
-// the old or the new file. `held` is the program's own open handle on
-// `target`, which the host closes first where the system cannot replace a
-// file that is open (it is then noHostFile).
+// Replacing a file whole. hostOpenBeside makes a new file of the program's
+// own, `newPath`, in the directory of `path` (of the file a link at `path`
+// leads to, `target`; `path` itself when there is no file yet), for
+// writing; the new content goes there. Its name is one no user file has
+// and no DOS name can reach, made new (never a file or a link that is
+// there already), with the owner, group and mode of the old file where the
+// system lets the program give them. hostSync then puts it on the disk, and
+// hostReplace makes it `target`'s content in one step: there is never a
+// moment without the old or the new file, and until then nothing is made
+// under the name itself. `held` is the program's own open handle on
+// `target` (noHostFile when there is none), which the host closes first
+// where the system cannot replace a file that is open. `newPath` is empty
+// when nothing was made.
 HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
                           HostFile& file);
 HostStatus hostSync(HostFile file);
@@ -142,6 +148,15 @@ char hostCurrentDrive();
 HostStatus hostDriveDirectory(char drive, std::string& root, std::vector<std::string>& parts);
 
 // --- for the platform files (host.cpp) --------------------------------------
+
+// The name of the new file hostOpenBeside writes beside `name`: a dot, the
+// name, the process number and a random number in hexadecimal, ".tmp"
+// (".TOSSTIME.CFG.4d2.9f3a01c2.tmp"). Its dots make it no DOS name, so no
+// name typed in the program reaches it; the numbers make it a name no user
+// file has. A name that is taken all the same is passed over, another one
+// tried, up to besideAttempts names.
+std::string besideName(std::string_view name, unsigned long process, unsigned random);
+constexpr int besideAttempts = 64;
 
 // Appends the components of `path` between its separators; empty ones (a
 // doubled or a last separator) add nothing.

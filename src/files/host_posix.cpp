@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "files/host.h"
 
@@ -125,6 +126,9 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
             break;
         case HostOpen::ReadWrite:
             flags |= O_RDWR | O_CREAT;
+            break;
+        case HostOpen::Update:
+            flags |= O_WRONLY;
             break;
     }
 #ifdef O_NOATIME
@@ -256,41 +260,57 @@ bool hostIsDevice(HostFile file) {
 HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
                           HostFile& file) {
     file = noHostFile;
+    newPath.clear();
     if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
     // A link is followed to the file it names: the link stays a link, and
     // the new file is made where the old one lies, on the same file system.
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return errno == ENOENT ? missing(path) : statusOf(errno);
-    target = real;
-    std::free(real);
-    struct stat old;
-    if (::stat(target.c_str(), &old) != 0) return statusOf(errno);
-    // Two dots: no DOS name the program is given ever finds this file.
-    newPath = target + ".NEW";
-    int fd;
-    do {
-        // Never through a link, never blocking on a pipe of that name; a
-        // plain file of that name is what an interrupted save left behind.
-        fd = ::open(newPath.c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
-                    old.st_mode & 0777);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return statusOf(errno);
-    struct stat info;
-    HostStatus status = HostStatus::Ok;
-    if (::fstat(fd, &info) != 0) {
-        status = statusOf(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        status = HostStatus::NotRegular;
-    } else if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        // The umask took bits off the mode at the creation; the old file's
-        // mode goes on whole.
-        status = statusOf(errno);
-        ::unlink(newPath.c_str());
+    struct stat old {};
+    bool existed = false;
+    if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+        target = real;
+        std::free(real);
+        existed = ::stat(target.c_str(), &old) == 0;
+    } else if (errno == ENOENT) {
+        if (!hostIsDirectory(parentOf(path))) return HostStatus::NoPath;
+        target = path;
+    } else {
+        return statusOf(errno);
     }
-    if (status != HostStatus::Ok) {
-        ::close(fd);
-        return status;
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = target.substr(0, slash + 1);
+    const std::string name = target.substr(slash + 1);
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < besideAttempts; ++attempt) {
+        newPath = directory + besideName(name, static_cast<unsigned long>(::getpid()), random());
+        // Made new or not at all: never through a link, never over a file
+        // that is there, never blocking on a pipe of that name.
+        fd = uninterrupted([&] {
+            return ::open(newPath.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                          existed ? (old.st_mode & 0777) : 0666);
+        });
+        if (fd < 0 && errno != EEXIST) {
+            const int err = errno;
+            newPath.clear();
+            return statusOf(err);
+        }
+    }
+    if (fd < 0) {
+        newPath.clear();
+        return HostStatus::DirectoryFull;
+    }
+    if (existed) {
+        // The old file's owner and group first (a change of owner takes the
+        // set-id bits off), then its mode whole, which the umask cut at the
+        // creation. What the system does not let this user give, the new
+        // file goes without: it is the user's own, with the mode made.
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0 && made.st_gid != old.st_gid) {
+            [[maybe_unused]] int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        }
+        [[maybe_unused]] int moded = ::fchmod(fd, old.st_mode & 07777);
     }
     file = fd;
     return HostStatus::Ok;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,10 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
             share = FILE_SHARE_READ;
             disposition = OPEN_ALWAYS;
             break;
+        case HostOpen::Update:
+            access = GENERIC_WRITE;
+            share = FILE_SHARE_READ;
+            break;
     }
     const std::wstring wide = widePath(path);
     HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
@@ -284,22 +289,37 @@ bool hostIsDevice(HostFile file) {
 HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::string& target,
                           HostFile& file) {
     file = noHostFile;
+    newPath.clear();
     if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
     target = path;
-    // Two dots: no DOS name the program is given ever finds this file.
-    newPath = path + ".NEW";
-    const std::wstring wide = widePath(newPath);
-    // Nobody else may touch the new file while it is written; what an
-    // interrupted save left under this name is written over.
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return lastStatus();
-    if (!onDisk(handle)) {
-        CloseHandle(handle);
-        return HostStatus::NotRegular;
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < besideAttempts; ++attempt) {
+        newPath = directory + besideName(name, GetCurrentProcessId(), random());
+        const std::wstring wide = widePath(newPath);
+        // Made new or not at all: never over a file or a link of that name.
+        // Nobody else may touch it while it is written. The old file's
+        // attributes and security go over to it when it takes its place.
+        HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            newPath.clear();
+            return statusOf(error);
+        }
+        if (!onDisk(handle)) {
+            CloseHandle(handle);
+            newPath.clear();
+            return HostStatus::NotRegular;
+        }
+        file = reinterpret_cast<HostFile>(handle);
+        return HostStatus::Ok;
     }
-    file = reinterpret_cast<HostFile>(handle);
-    return HostStatus::Ok;
+    newPath.clear();
+    return HostStatus::DirectoryFull;
 }
 
 HostStatus hostSync(HostFile file) {
