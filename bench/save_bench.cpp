@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
         "beside them\n",
         reports, rounds);
     std::printf("  %-40s %12s %12s\n", "", "median", "least");
-    for (const fs::path& base :
-         {fs::absolute(fs::path(argv[0])).parent_path(), fs::path("/tmp")}) {
+    for (const fs::path& base : {fs::absolute(fs::path(argv[0])).parent_path(), fs::path("/tmp")}) {
         const fs::path dir = base / ("tosstime-save-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         measureIn(dir, rounds);

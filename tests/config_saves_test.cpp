@@ -106,7 +106,9 @@ TEST_F(ConfigBeside, AUsersTosstimeCfgNewAndLinksOfThatNameAreNeverTouched) {
     const Save saves[] = {
         {"revising", true, {}},
         {"a first save", false, {}},
-        {"revising, the disk full", true, {HostFault{HostCall::Write, 1, HostStatus::DiskFull, false, {}}}},
+        {"revising, the disk full",
+         true,
+         {HostFault{HostCall::Write, 1, HostStatus::DiskFull, false, {}}}},
         {"a first save, the rename refused",
          false,
          {HostFault{HostCall::Replace, 1, HostStatus::AccessDenied, true, {}}}},
@@ -281,14 +283,26 @@ TEST_F(ConfigBeside, ADirectoryOnlyRootMayWriteStillLetsTheUsersFileBeRewritten)
     const Case cases[] = {
         {"shorter than the old", "C:\\", {}, 0644, true},
         {"longer than the old", "C:\\A\\MUCH\\LONGER\\DIRECTORY\\NAME\\", {}, 0600, true},
-        {"the disk full", "C:\\A\\MUCH\\LONGER\\DIRECTORY\\NAME\\",
-         {HostFault{HostCall::Write, 1, HostStatus::DiskFull, false, {}}}, 0644, false},
-        {"the disk taking part", "C:\\A\\MUCH\\LONGER\\DIRECTORY\\NAME\\",
-         {HostFault{HostCall::Write, 1, HostStatus::Ok, false, 7}}, 0644, false},
-        {"the cut refused for good", "C:\\",
-         {HostFault{HostCall::Truncate, 1, HostStatus::AccessDenied, true, {}}}, 0644, false},
-        {"the sync finding the disk full", "C:\\",
-         {HostFault{HostCall::Sync, 1, HostStatus::DiskFull, false, {}}}, 0644, false},
+        {"the disk full",
+         "C:\\A\\MUCH\\LONGER\\DIRECTORY\\NAME\\",
+         {HostFault{HostCall::Write, 1, HostStatus::DiskFull, false, {}}},
+         0644,
+         false},
+        {"the disk taking part",
+         "C:\\A\\MUCH\\LONGER\\DIRECTORY\\NAME\\",
+         {HostFault{HostCall::Write, 1, HostStatus::Ok, false, 7}},
+         0644,
+         false},
+        {"the cut refused for good",
+         "C:\\",
+         {HostFault{HostCall::Truncate, 1, HostStatus::AccessDenied, true, {}}},
+         0644,
+         false},
+        {"the sync finding the disk full",
+         "C:\\",
+         {HostFault{HostCall::Sync, 1, HostStatus::DiskFull, false, {}}},
+         0644,
+         false},
         {"a file the user may not write", "C:\\", {}, 0444, false},
     };
     for (const Case& c : cases) {
@@ -306,8 +320,7 @@ TEST_F(ConfigBeside, ADirectoryOnlyRootMayWriteStillLetsTheUsersFileBeRewritten)
             return save(faults);
         });
         EXPECT_EQ(saved, c.saved);
-        EXPECT_EQ(readFile("ROOTONLY/TOSSTIME.CFG"),
-                  saved ? crlf({c.config, "W.LOG"}) : oldConfig);
+        EXPECT_EQ(readFile("ROOTONLY/TOSSTIME.CFG"), saved ? crlf({c.config, "W.LOG"}) : oldConfig);
         const struct stat after = statOf("ROOTONLY/TOSSTIME.CFG");
         EXPECT_EQ(after.st_uid, someUser);
         EXPECT_EQ(after.st_mode & 07777, c.mode);

@@ -98,6 +98,18 @@ TEST(FiguresRows, TextsQuotedAndEscaped) {
          "9.500,57,6.000\n",
          "{\"date\":\" \xE2\x97\x8B\xE2\x99\xAA\xE2\x97\x99\xE2\x8C\x82\",\"start\":\"\xE2\x86\x90\","
          "\"stop\":\"\xC3\xBC\",\"elapsed_minutes\":9.500,\"tossed\":57,\"rate\":6.000}\n"},
+        // A text a spreadsheet would run gets a "'" in front, inside the
+        // quotes where it is quoted; JSON keeps it.
+        {"formula openers", run("=1+2", "+1", "-1"), "'=1+2,'+1,'-1,9.500,57,6.000\n",
+         R"({"date":"=1+2","start":"+1","stop":"-1","elapsed_minutes":9.500,)"
+         R"("tossed":57,"rate":6.000})" "\n"},
+        {"formula openers quoted", run("@a,b", "\t1", "\r2"),
+         "\"'@a,b\",\"'\xE2\x97\x8B" "1\",\"'\xE2\x99\xAA" "2\",9.500,57,6.000\n",
+         "{\"date\":\"@a,b\",\"start\":\"\xE2\x97\x8B" "1\",\"stop\":\"\xE2\x99\xAA" "2\","
+         "\"elapsed_minutes\":9.500,\"tossed\":57,\"rate\":6.000}\n"},
+        {"openers further in", run("1=2", " -1", "a@b"), "1=2, -1,a@b,9.500,57,6.000\n",
+         R"({"date":"1=2","start":" -1","stop":"a@b","elapsed_minutes":9.500,)"
+         R"("tossed":57,"rate":6.000})" "\n"},
     };
     for (const auto& c : cases) {
         std::string csv, json;

@@ -48,14 +48,15 @@ std::string logAcrossBlocks() {
         log += field + "\r\n";
         boundary += tt::channelBufferSize;
     };
-    for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{20},
-                           std::size_t{40}}) {
+    for (std::size_t at :
+         {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{20}, std::size_t{40}}) {
         for (int kind = 0; kind < 4; ++kind) {
             log += "----------\r\n";
             ++run;
             for (int field = 0; field < 4; ++field) {
                 std::string text = fieldsOfRun[field];
-                if (field == 1) text = "%    Toss: " + std::to_string(run) + " messages to CPP.CHAT";
+                if (field == 1)
+                    text = "%    Toss: " + std::to_string(run) + " messages to CPP.CHAT";
                 if (field != kind) {
                     log += text + "\r\n";
                     continue;

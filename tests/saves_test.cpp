@@ -330,25 +330,35 @@ TEST_F(Saves, ACutBackThatIsRefusedIsTriedAgain) {
         bool partLeft;
     };
     const Case cases[] = {
-        {"cut refused once", earlier,
+        {"cut refused once",
+         earlier,
          {shortWrite(taken), once(HostCall::Truncate, HostStatus::DeviceError)},
-         earlier + all.substr(0, 12 + firstReport.size()), false},
-        {"cut refused four times", earlier,
+         earlier + all.substr(0, 12 + firstReport.size()),
+         false},
+        {"cut refused four times",
+         earlier,
          {shortWrite(taken), HostFault{HostCall::Truncate, 1, HostStatus::NotReady, false, {}},
           HostFault{HostCall::Truncate, 2, HostStatus::NotReady, false, {}},
           HostFault{HostCall::Truncate, 3, HostStatus::Locked, false, {}},
           HostFault{HostCall::Truncate, 4, HostStatus::DeviceError, false, {}}},
-         earlier + all.substr(0, 12 + firstReport.size()), false},
-        {"cut refused for good", earlier,
+         earlier + all.substr(0, 12 + firstReport.size()),
+         false},
+        {"cut refused for good",
+         earlier,
          {shortWrite(taken), forGood(HostCall::Truncate, HostStatus::AccessDenied)},
-         earlier + all.substr(0, taken), true},
+         earlier + all.substr(0, taken),
+         true},
         // Appending over an end mark: the old bytes are written back first.
-        {"old bytes refused once", old,
+        {"old bytes refused once",
+         old,
          {shortWrite(50), HostFault{HostCall::Write, 2, HostStatus::DeviceError, false, {}}},
-         "X\r\n" + all.substr(0, 12) + old.substr(15), false},
-        {"old bytes refused for good", old,
+         "X\r\n" + all.substr(0, 12) + old.substr(15),
+         false},
+        {"old bytes refused for good",
+         old,
          {shortWrite(50), HostFault{HostCall::Write, 2, HostStatus::DeviceError, true, {}}},
-         "X\r\n" + all.substr(0, 50) + old.substr(53), true},
+         "X\r\n" + all.substr(0, 50) + old.substr(53),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,8 +368,8 @@ TEST_F(Saves, ACutBackThatIsRefusedIsTriedAgain) {
         EXPECT_FALSE(tt::channelOpen(2));
     }
     // The next save says nothing of the part the last one left.
-    EXPECT_EQ(saveResults(0, 1, {}), "X\r\n" + all.substr(0, 50) + old.substr(53) + "\r\n" +
-                                         firstReport);
+    EXPECT_EQ(saveResults(0, 1, {}),
+              "X\r\n" + all.substr(0, 50) + old.substr(53) + "\r\n" + firstReport);
     EXPECT_FALSE(tt::resultsMayEndInPart());
 }
 
@@ -378,7 +388,10 @@ TEST_F(Saves, TheSaveIsPutOnTheDiskOnceAtItsClose) {
         {"an existing file", true, {}, 1, true},
         {"a file the save makes", false, {}, 2, true},
         {"a sync refused once", true, {once(HostCall::Sync, HostStatus::DeviceError)}, 2, true},
-        {"a sync that finds the disk full", true, {once(HostCall::Sync, HostStatus::DiskFull)}, 1,
+        {"a sync that finds the disk full",
+         true,
+         {once(HostCall::Sync, HostStatus::DiskFull)},
+         1,
          false},
     };
     for (const Case& c : cases) {
@@ -390,11 +403,13 @@ TEST_F(Saves, TheSaveIsPutOnTheDiskOnceAtItsClose) {
         {
             HostFaults counting(c.faults);
             // As saveResults, counted here: the hostile disk is this one.
-            ASSERT_TRUE(tt::tryStep(tt::Step::OpenResults, [] { tt::openAppend("TOSSTIME.LOG", 2); }));
+            ASSERT_TRUE(
+                tt::tryStep(tt::Step::OpenResults, [] { tt::openAppend("TOSSTIME.LOG", 2); }));
             tt::runMode = tt::RunMode::SavingResults;
             setRun("14:02:30", "09/28/92", "14:12:00", 57);
             EXPECT_TRUE(tt::reportRun());
-            EXPECT_EQ(tt::testing::hostCalls(HostCall::Sync), 0);  // nothing synced before the close
+            EXPECT_EQ(tt::testing::hostCalls(HostCall::Sync),
+                      0);  // nothing synced before the close
             tt::runMode = tt::RunMode::Normal;
             tt::runStep(tt::Step::CloseChannels, [] { tt::closeAll(); });
             syncs = tt::testing::hostCalls(HostCall::Sync);

@@ -46,18 +46,29 @@ std::string fixedText(const DecimalDigits& d, std::size_t decimals) {
     return text;
 }
 
+// A text a spreadsheet would take for a formula, by its first byte: such a
+// text gets a "'" in front, which a spreadsheet shows as text. A tab and a
+// CR are shown as their glyphs, but a reader may turn them back.
+bool opensFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 // A text field of the CSV form: in double quotes, each one doubled, when it
-// holds a comma, a quote or a control byte.
+// holds a comma, a quote or a control byte; after the formula guard.
 void appendCsvText(std::string& out, std::string_view text) {
     bool quoted = false;
     for (char c : text) {
         if (c == ',' || c == '"' || isControl(static_cast<unsigned char>(c))) quoted = true;
     }
+    const char* const guard = opensFormula(text) ? "'" : "";
     if (!quoted) {
+        out += guard;
         appendGlyphText(out, text);
         return;
     }
     out += '"';
+    out += guard;
     for (char c : text) {
         if (c == '"') {
             out += "\"\"";

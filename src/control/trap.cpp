@@ -58,8 +58,7 @@ struct StepEndings {
 constexpr StepEndings endings[] = {
     {Step::MenuAnswer, Ending::Report, false, nullptr},
     {Step::OpenResults, Ending::ToMenu, false, "TOSSTIME.LOG cannot be opened for appending."},
-    {Step::CloseChannels, Ending::CloseTold, false,
-     resultsNotAllSaved},
+    {Step::CloseChannels, Ending::CloseTold, false, resultsNotAllSaved},
     {Step::ConfigOpen, Ending::Report, false, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadDir, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadLog, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
@@ -71,8 +70,7 @@ constexpr StepEndings endings[] = {
     {Step::LogTest, Ending::Report, false, "the Wildmail log file {} cannot be read."},
     {Step::LogRead, Ending::Report, false, "the Wildmail log file {} cannot be read."},
     {Step::ReportCompute, Ending::Report, false, nullptr},
-    {Step::ReportFileLine, Ending::ResultsLost, false,
-     resultsNotAllSaved},
+    {Step::ReportFileLine, Ending::ResultsLost, false, resultsNotAllSaved},
     {Step::ReportScreenLine, Ending::Report, false, nullptr},
     {Step::LogCount, Ending::Report, false, nullptr},
 };

@@ -58,10 +58,10 @@ struct FileChannel {
     // keeps where it began, as the write side keeps where a write call
     // began: when a read of the file fails, the step runs again from there,
     // the block it began in read anew.
-    std::int64_t blockAt = 0;         // where buffer[0] came from in the file
-    std::int64_t stepBlockAt = 0;     // the block the step in progress began in
-    std::uint16_t stepPosition = 0;   // and its position there
-    bool readAgain = false;           // a read failed: the next step starts at the step's start
+    std::int64_t blockAt = 0;        // where buffer[0] came from in the file
+    std::int64_t stepBlockAt = 0;    // the block the step in progress began in
+    std::uint16_t stepPosition = 0;  // and its position there
+    bool readAgain = false;          // a read failed: the next step starts at the step's start
 
     // Writing. Positions are offsets in the file.
     std::int64_t bufferAt = 0;            // where buffer[0] goes
@@ -898,9 +898,9 @@ std::string checkOpen(std::string_view name, int channel, ChannelMode mode, bool
         if (other.mode == ChannelMode::Closed) continue;
         // A file is the same by its identity, or, while a channel writes a
         // file that is not there yet, by its name.
-        const bool same = exists ? other.identity.device == id.device &&
-                                       other.identity.index == id.index
-                                 : other.fileName == path;
+        const bool same =
+            exists ? other.identity.device == id.device && other.identity.index == id.index
+                   : other.fileName == path;
         if (same && (mode != ChannelMode::Input || other.mode != ChannelMode::Input)) {
             raise(FailureCode::FileAlreadyOpen);
         }

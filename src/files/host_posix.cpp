@@ -286,9 +286,10 @@ HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::st
         // Made new or not at all: never through a link, never over a file
         // that is there, never blocking on a pipe of that name.
         fd = uninterrupted([&] {
-            return ::open(newPath.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
-                          existed ? (old.st_mode & 0777) : 0666);
+            return ::open(
+                newPath.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK,
+                existed ? (old.st_mode & 0777) : 0666);
         });
         if (fd < 0 && errno != EEXIST) {
             const int err = errno;

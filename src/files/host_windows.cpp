@@ -293,7 +293,8 @@ HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::st
     if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
     target = path;
     const std::size_t slash = path.find_last_of("\\/");
-    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string directory =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::random_device random;
     for (int attempt = 0; attempt < besideAttempts; ++attempt) {

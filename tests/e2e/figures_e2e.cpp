@@ -134,6 +134,97 @@ TEST_P(FiguresOfLogs, CsvAndJsonAreTheReportsRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Figures, FiguresOfLogs, ::testing::ValuesIn(logCases));
 
+// --- a hostile log read by a spreadsheet -------------------------------------
+
+// The cells of a CSV text as a strict RFC 4180 reader takes them: a quote
+// only at the start of a cell, doubled inside one, a quoted cell ended by a
+// comma or the row's end; false for anything else.
+bool strictCsvCells(const std::string& text, std::vector<std::vector<std::string>>& rows) {
+    rows.clear();
+    std::vector<std::string> row;
+    std::string cell;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            for (++at;; ++at) {
+                if (at == text.size()) return false;
+                if (text[at] != '"') {
+                    cell += text[at];
+                } else if (at + 1 < text.size() && text[at + 1] == '"') {
+                    cell += '"';
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+            if (at < text.size() && text[at] != ',' && text[at] != '\n') return false;
+        } else {
+            for (; at < text.size() && text[at] != ',' && text[at] != '\n'; ++at) {
+                if (text[at] == '"' || text[at] == '\r') return false;
+                cell += text[at];
+            }
+        }
+        if (at == text.size()) return false;  // every row ends in LF
+        row.push_back(cell);
+        cell.clear();
+        if (text[at++] == '\n') {
+            rows.push_back(row);
+            row.clear();
+        }
+    }
+    return true;
+}
+
+// Start, date and stop texts that a spreadsheet would run as formulas: each
+// cell gets a "'" in front and reads as text; JSON keeps the texts as they
+// are.
+TEST(FiguresForSpreadsheets, NoCellOfAHostileLogBeginsAFormula) {
+    const std::string hostile =
+        crlf({separator, "Start Time:  =1+2      @SUM(1)/92", toss(1), "Stop Time :  +1:00:00",
+              separator, "Start Time:  -1:00:00  =HYPERLINK(\"x\",92)", toss(2), "Stop Time :  @A1",
+              separator, "\"Start Time:  \t1:00:00  \r9/28/1992\"", toss(3),
+              "Stop Time :  =cmd|' /C calc'!A0", separator, "Start Time:  14:02:30  09/28/1992",
+              toss(4), "Stop Time :  14:12:00"});
+    TempDir dir = makeTempDir();
+    writeFile(fs::path(dir.path) / "WM.LOG", hostile);
+    const HeadlessResult csv = figures(dir.path, "--csv", {"WM.LOG"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(strictCsvCells(csv.out, rows)) << csv.out;
+    ASSERT_EQ(rows.size(), 5u) << csv.out;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6u) << csv.out;
+        for (const std::string& cell : row) {
+            EXPECT_EQ(std::string("=+-@\t\r").find(cell.empty() ? 'x' : cell.front()),
+                      std::string::npos)
+                << cell;
+        }
+    }
+    EXPECT_EQ(rows[1][0], "'@SUM(192");
+    EXPECT_EQ(rows[1][1], "'=1+2    ");
+    EXPECT_EQ(rows[1][2], "'+1:00:00");
+    EXPECT_EQ(rows[2][0], "'=HYPERNK");
+    EXPECT_EQ(rows[2][1], "'-1:00:00");
+    EXPECT_EQ(rows[2][2], "'@A1");
+    // A tab and a CR are shown as their glyphs, the guard in front all the same.
+    EXPECT_EQ(rows[3][0],
+              "'\xE2\x99\xAA"
+              "9/28/92");
+    EXPECT_EQ(rows[3][1],
+              "'\xE2\x97\x8B"
+              "1:00:00");
+    EXPECT_EQ(rows[3][2], "'=cmd|' /");
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"09/28/92", "14:02:30", "14:12:00", "9.500", "4",
+                                                 "0.421"}));
+    // JSON is read by programs, not run: its texts stay as they are.
+    const HeadlessResult json = figures(dir.path, "--json", {"WM.LOG"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"date\":\"@SUM(192\",\"start\":\"=1+2    \",\"stop\":\"+1:00:00\""),
+              std::string::npos)
+        << json.out;
+}
+
 // --- the same as the report --------------------------------------------------------
 
 std::vector<std::string> split(const std::string& text, const std::string& end) {
