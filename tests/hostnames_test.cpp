@@ -187,6 +187,57 @@ TEST_F(HostNameConversion, FindsAndCreatesUtf8NamesInEitherLocale) {
     }
 }
 
+// A name stored decomposed (the letter, then its accent, as some systems
+// and copies store it) is the same name as the composed one: a typed name
+// finds it either way, and what is created keeps the composed form.
+TEST_F(HostNameConversion, DecomposedNamesAreComparedComposed) {
+    const std::string bueroDecomposed = "Bu\xCC\x88ro";     // B, u, U+0308, r, o
+    const std::string ninoDecomposed = "NIN\xCC\x83O.LOG";  // N, U+0303
+    const std::string cafeDecomposed = "cafe\xCC\x81.txt";  // e, U+0301
+    const struct {
+        const char* host;
+        const char* part;
+    } conversions[] = {
+        {"Bu\xCC\x88ro", "B\x81ro"},   {"A\xCC\x8A", "\x8F"},  // Å
+        {"y\xCC\x88", "\x98"},                                 // ÿ
+        {"c\xCC\xA7z", "\x87z"},                               // ç
+        {"\xC3\xBC\xCC\x88", nullptr},  // ü with a second diaeresis: no form
+        {"o\xCC\x8B", nullptr},         // ő has no code page 437 form
+        {"\xCC\x88u", nullptr},         // an accent before its letter
+    };
+    for (const auto& c : conversions) {
+        SCOPED_TRACE(c.host);
+        std::string part;
+        EXPECT_EQ(tt::dosNameOf(c.host, part), c.part != nullptr);
+        if (c.part != nullptr) {
+            EXPECT_EQ(part, c.part);
+        }
+    }
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        LocaleOfTest inLocale(locale);
+        fs::create_directory(bueroDecomposed);
+        writeFile(bueroDecomposed + "/wm.log", "log\r\n");
+        writeFile(ninoDecomposed, "nino\r\n");
+        writeFile(cafeDecomposed, "cafe\r\n");
+        EXPECT_EQ(tt::hostPathOf("B\x81ro\\wm.log"), at(bueroDecomposed + "/wm.log"));
+        EXPECT_EQ(tt::hostPathOf("\\" + scratch.dir.string().substr(1) + "\\b\x81RO\\WM.LOG"),
+                  at(bueroDecomposed + "/wm.log"));
+        EXPECT_EQ(tt::hostPathOf("ni\xA5o.log"), at(ninoDecomposed));  // Ñ
+        tt::openInput("CAF\x82.TXT", 1);
+        EXPECT_EQ(tt::readField(1), "cafe");
+        tt::closeChannel(1);
+        // Appending finds the decomposed file and writes nothing beside it.
+        tt::openAppend("caf\x82.txt", 2);
+        tt::writeLine(2, "more");
+        tt::closeChannel(2);
+        EXPECT_EQ(readFile(cafeDecomposed), "cafe\r\nmore\r\n");
+        EXPECT_EQ(names(),
+                  (std::set<std::string>{bueroDecomposed, ninoDecomposed, cafeDecomposed}));
+        for (const auto& entry : fs::directory_iterator(scratch.dir)) fs::remove_all(entry);
+    }
+}
+
 // The setup dialog's dirPath holds the bytes typed, so the file reads the
 // same on every system, while it is written into the directory the host
 // names in its own characters.

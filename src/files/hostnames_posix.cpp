@@ -60,39 +60,93 @@ void toUtf8(std::string_view part, std::string& out) {
     }
 }
 
-// Strict UTF-8: no overlong forms, no surrogates; characters beyond the
-// first plane have no code page 437 form anyway.
+// The code page 437 letters that a name stored in decomposed form (as some
+// systems and copies store them: the letter, then its accent) holds as two
+// characters, by their base letter and combining accent.
+struct Composition {
+    char32_t base;
+    char32_t accent;
+    char32_t composed;
+};
+constexpr Composition compositions[] = {
+    {U'A', 0x308, U'\u00C4'}, {U'A', 0x30A, U'\u00C5'}, {U'C', 0x327, U'\u00C7'},
+    {U'E', 0x301, U'\u00C9'}, {U'N', 0x303, U'\u00D1'}, {U'O', 0x308, U'\u00D6'},
+    {U'U', 0x308, U'\u00DC'}, {U'a', 0x300, U'\u00E0'}, {U'a', 0x301, U'\u00E1'},
+    {U'a', 0x302, U'\u00E2'}, {U'a', 0x308, U'\u00E4'}, {U'a', 0x30A, U'\u00E5'},
+    {U'c', 0x327, U'\u00E7'}, {U'e', 0x300, U'\u00E8'}, {U'e', 0x301, U'\u00E9'},
+    {U'e', 0x302, U'\u00EA'}, {U'e', 0x308, U'\u00EB'}, {U'i', 0x300, U'\u00EC'},
+    {U'i', 0x301, U'\u00ED'}, {U'i', 0x302, U'\u00EE'}, {U'i', 0x308, U'\u00EF'},
+    {U'n', 0x303, U'\u00F1'}, {U'o', 0x300, U'\u00F2'}, {U'o', 0x301, U'\u00F3'},
+    {U'o', 0x302, U'\u00F4'}, {U'o', 0x308, U'\u00F6'}, {U'u', 0x300, U'\u00F9'},
+    {U'u', 0x301, U'\u00FA'}, {U'u', 0x302, U'\u00FB'}, {U'u', 0x308, U'\u00FC'},
+    {U'y', 0x308, U'\u00FF'},
+};
+
+// The composed form of a letter and the accent after it; 0 when there is
+// none among the code page's letters.
+char32_t composed(char32_t base, char32_t accent) {
+    for (const Composition& c : compositions) {
+        if (c.base == base && c.accent == accent) return c.composed;
+    }
+    return 0;
+}
+
+// One character of strict UTF-8 from `i` on, which then stands after it: no
+// overlong forms, no surrogates; characters beyond the first plane have no
+// code page 437 form anyway. False for anything else.
+bool nextCharacter(std::string_view host, std::size_t& i, char32_t& c) {
+    const auto lead = static_cast<unsigned char>(host[i]);
+    if (lead < 0x80) {
+        c = lead;
+        ++i;
+        return true;
+    }
+    auto follow = [&](std::size_t at) -> unsigned {
+        if (at >= host.size()) return 0x100;
+        const auto b = static_cast<unsigned char>(host[at]);
+        return (b & 0xC0) == 0x80 ? (b & 0x3Fu) : 0x100u;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        const unsigned b1 = follow(i + 1);
+        if (b1 > 0x3F) return false;
+        c = ((lead & 0x1Fu) << 6) | b1;
+        i += 2;
+        return true;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned b1 = follow(i + 1);
+        const unsigned b2 = follow(i + 2);
+        if (b1 > 0x3F || b2 > 0x3F) return false;
+        c = ((lead & 0x0Fu) << 12) | (b1 << 6) | b2;
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += 3;
+        return true;
+    }
+    return false;
+}
+
+// A name in composed form: a letter followed by an accent that makes one of
+// the code page's letters with it is that letter, so a name is the same
+// whichever way it was stored (Bu, U+0308, ro is B\x81ro).
 bool fromUtf8(std::string_view host, std::string& out) {
     out.clear();
     const Table& t = table();
     std::size_t i = 0;
     while (i < host.size()) {
-        const auto lead = static_cast<unsigned char>(host[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        auto follow = [&](std::size_t at) -> unsigned {
-            if (at >= host.size()) return 0x100;
-            const auto b = static_cast<unsigned char>(host[at]);
-            return (b & 0xC0) == 0x80 ? (b & 0x3Fu) : 0x100u;
-        };
         char32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            const unsigned b1 = follow(i + 1);
-            if (b1 > 0x3F) return false;
-            c = ((lead & 0x1Fu) << 6) | b1;
-            i += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            const unsigned b1 = follow(i + 1);
-            const unsigned b2 = follow(i + 2);
-            if (b1 > 0x3F || b2 > 0x3F) return false;
-            c = ((lead & 0x0Fu) << 12) | (b1 << 6) | b2;
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;
-            i += 3;
-        } else {
-            return false;
+        if (!nextCharacter(host, i, c)) return false;
+        if (std::size_t after = i; after < host.size()) {
+            char32_t accent = 0;
+            if (nextCharacter(host, after, accent) && accent >= 0x300 && accent <= 0x36F) {
+                if (const char32_t letter = composed(c, accent); letter != 0) {
+                    c = letter;
+                    i = after;
+                }
+            }
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
         }
         const auto found = std::lower_bound(t.byCharacter.begin(), t.byCharacter.end(),
                                             std::pair<char32_t, unsigned char>{c, 0});
