@@ -175,7 +175,8 @@ bool quickRow(std::string& out, FiguresForm form, const ReportedRun& run) {
     char* const end = row + sizeof row;
     if (form == FiguresForm::Csv) {
         for (const std::string_view text : {run.dateText, run.startTime, run.stopTime}) {
-            if (!putPlainText(at, text, '"', ',')) return false;
+            // A text a spreadsheet would run takes the general rules' guard.
+            if (opensFormula(text) || !putPlainText(at, text, '"', ',')) return false;
             *at++ = ',';
         }
         if (!putThousandths(at, run.elapsedMinutes)) return false;
