@@ -43,6 +43,10 @@ struct Terminal {
     bool cursorBlink = false;
     int cursorShape = 0;
     std::string output;
+    // How much of `output` had come at the last resize that changed the
+    // size; none is awaited after one that left it as it was.
+    std::size_t outputAtResize = 0;
+    bool resized = false;
     std::string errorOutput;
     std::string cutSequence;  // a control sequence whose end has not come yet
     // The program's read count (bytesReadBy) that means every byte sent so
@@ -729,6 +733,7 @@ const std::string& errorOutput(Terminal& t) {
 
 void clearOutput(Terminal& t) {
     t.output.clear();
+    t.outputAtResize = 0;
 }
 
 void resize(Terminal& t, int rows, int columns) {
@@ -736,10 +741,27 @@ void resize(Terminal& t, int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
+    t.resized = rows != t.rows || columns != t.columns;
     vterm_set_size(t.vt, rows, columns);
     t.rows = rows;
     t.columns = columns;
+    t.outputAtResize = t.output.size();
     ioctl(t.master, TIOCSWINSZ, &size);
+}
+
+bool waitForResized(Terminal& t, int timeoutMilliseconds) {
+    int looks = 0;
+    return waitUntil(
+        t,
+        [&](Terminal& u) {
+            if ((u.resized && u.output.size() <= u.outputAtResize) || u.exited || !allRead(u) ||
+                !waitingForInput(u.pid)) {
+                looks = 0;
+                return false;
+            }
+            return ++looks >= 2;
+        },
+        timeoutMilliseconds);
 }
 
 void hangUp(Terminal& t) {

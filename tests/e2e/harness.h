@@ -43,8 +43,9 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string crlf(const std::vector<std::string>& lines);
 
 // The rows of the window a test starts the program in unless it asks for a
-// size: 25, or what TOSSTIME_E2E_ROWS says (24 or 25), so that the whole
-// suite also runs in the 80x24 window most terminals open with.
+// size: 25, or what TOSSTIME_E2E_ROWS says (24 or 25), so that the tests
+// whose screens depend on the height also run in the 80x24 window most
+// terminals open with.
 int windowRows();
 
 // How to start the program. The environment is clean: only TERM (left out
@@ -194,6 +195,13 @@ void clearOutput(Terminal& terminal);  // output() starts again from empty
 
 // Changes the pty's size (the program gets SIGWINCH) and the screen's.
 void resize(Terminal& terminal, int rows, int columns);
+
+// After resize: until the program has answered the new size, writing the
+// window anew (its screen, or the notice of a window too small for it), and
+// waits for keys again, as waitForKeyWait. A wait for the screen alone could
+// pass on the old one, which may look the same. After a resize to the size
+// the window had, only the wait for keys.
+bool waitForResized(Terminal& terminal, int timeoutMilliseconds = 5000);
 
 // Closes the pty as a terminal window being closed does (the program gets
 // SIGHUP and its reads fail).

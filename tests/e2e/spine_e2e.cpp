@@ -104,8 +104,9 @@ TEST(Spine, RefusedAnswersRingTheBellAndRedrawTheMenu) {
             return bellCount(u) > bells && entryText(u).empty() && cursor(u).column == entryColumn;
         };
         EXPECT_TRUE(waitUntil(t, refused)) << "answer " << answer << "\n" << screenText(t);
-        // One bell, and no second one after it.
-        EXPECT_TRUE(waitQuiet(t, 150));
+        // One bell, and no second one after it: the menu waits for the
+        // next answer.
+        EXPECT_TRUE(waitForKeyWait(t));
         EXPECT_EQ(bellCount(t), bells + 1) << "answer " << answer;
         bells = bellCount(t);
         // Nothing of the answer is left behind the prompt.
@@ -157,8 +158,9 @@ TEST(Spine, CtrlCAtThePromptBreaksOffAfterAKey) {
 // The PC editing keys as terminals send them, decoded into the entry's keys.
 // Chunks are sent apart, so a lone Esc is told from a key sequence: each is
 // taken by the program, and answered, before the next goes. Some change
-// nothing that shows (F1), so the program's quiet after taking the chunk is
-// what tells that it is done.
+// nothing that shows (F1): the program waiting for keys again tells that it
+// is done; a lone Esc at the end waits a moment for a sequence first, so
+// the entry is waited for too.
 TEST(Spine, EditingKeysArriveAsTheEntrysKeys) {
     struct Case {
         std::vector<std::string> chunks;
@@ -192,14 +194,15 @@ TEST(Spine, EditingKeysArriveAsTheEntrysKeys) {
             const int bells = bellCount(t);
             for (const std::string& chunk : c.chunks) {
                 send(t, chunk);
-                ASSERT_TRUE(waitQuiet(t, 80)) << term;
+                ASSERT_TRUE(waitForKeyWait(t)) << term;
             }
+            waitUntil(t, [&](Terminal& u) { return entryText(u) == c.entry; });
             EXPECT_EQ(entryText(t), c.entry)
                 << term << ", keys " << ::testing::PrintToString(c.chunks);
             EXPECT_EQ(bellCount(t) - bells, c.bells)
                 << term << ", keys " << ::testing::PrintToString(c.chunks);
             send(t, "\x15");  // Ctrl-U: the next case starts from an empty entry
-            ASSERT_TRUE(waitQuiet(t, 80)) << term;
+            ASSERT_TRUE(waitForKeyWait(t)) << term;
         }
     }
 }

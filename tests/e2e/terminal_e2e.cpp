@@ -39,8 +39,8 @@ TEST(TerminalKeys, AControlCodeAfterAnEscInOneBurstIsAKeyOfItsOwn) {
             const int bells = bellCount(t);
             send(t, c.burst);
             // Some bursts change nothing that shows: the program has taken
-            // every key and then written nothing more.
-            ASSERT_TRUE(waitQuiet(t, 100));
+            // every key and waits for the next.
+            ASSERT_TRUE(waitForKeyWait(t));
             EXPECT_EQ(entryText(t), c.entry)
                 << term << ", burst " << ::testing::PrintToString(c.burst);
             EXPECT_EQ(bellCount(t) - bells, c.bells)

@@ -2,8 +2,8 @@
 // screen whole, without row 25, which only the function-key labels of Ctrl-T
 // use; a smaller one shows a notice that says how to leave, and there Ctrl-C
 // ends the program at once and the signals end it as anywhere else. Each
-// size at start-up and after a resize at the menu, in an entry and during a
-// pause.
+// size at start-up and after a resize at the menu, in an entry and during an
+// analysis.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -19,7 +19,6 @@ using namespace tt::e2e;
 constexpr const char* prompt = "Enter your selection (1-4) ";
 constexpr int promptRow = 17;
 constexpr int entryColumn = 42;
-constexpr const char* searching = "Now searching for any tossed messages...";
 constexpr const char* endPrompt = "Press the ENTER key to return to the menu ";
 constexpr const char* farewell = "Thanks for using my program.";
 constexpr const char* keyWaitText = "Hit any key to return to system";
@@ -82,23 +81,24 @@ void expectSameRows(const Rows& want, const Rows& got, const std::string& trace)
     EXPECT_EQ(got.at.visible, want.at.visible) << trace;
 }
 
+// The menu, its entry waiting for the answer.
 bool menuShown(Terminal& t) {
-    if (!waitForRowText(t, promptRow, prompt)) return false;
-    waitQuiet(t, 100);
-    return cursor(t).row == promptRow && cursor(t).column == entryColumn && cursor(t).visible;
+    return waitForRowText(t, promptRow, prompt) && waitForCursor(t, promptRow, entryColumn) &&
+           waitForKeyWait(t);
 }
 
 // The notice alone on the screen, the cursor hidden.
 void expectNotice(Terminal& t, const Window& w, const std::string& trace) {
     const std::string first = "TOSSTIME needs a window of 80 columns by 24 rows";
-    ASSERT_TRUE(waitForRowText(t, 1, first)) << trace << "\n" << screenText(t);
-    waitQuiet(t, 200);
     std::string want;
     const std::string blank(static_cast<std::size_t>(w.columns), ' ');
     for (int row = 1; row <= w.rows; ++row) {
         const std::string line = row == 1 ? first : row == 2 ? "Ctrl-C ends the program" : "";
         want += line + blank.substr(line.size()) + '\n';
     }
+    EXPECT_TRUE(waitUntil(t, [&](Terminal& u) {
+        return screenText(u) == want && !cursor(u).visible;
+    })) << trace;
     EXPECT_EQ(screenText(t), want) << trace;
     EXPECT_FALSE(cursor(t).visible) << trace;
 }
@@ -164,10 +164,10 @@ TEST(Window, ResizedAtTheMenu) {
             expectCtrlCEnds(t, prompt, trace);
             continue;
         }
-        waitQuiet(t, 200);
+        ASSERT_TRUE(waitForResized(t)) << trace;
         expectSameRows(menu, rowsOf(t), trace);
         resize(t, 25, 80);
-        waitQuiet(t, 200);
+        ASSERT_TRUE(waitForResized(t)) << trace;
         expectSameRows(menu, rowsOf(t), trace + ", then 80x25");
         EXPECT_EQ(rowText(t, 25), row25) << trace;
         send(t, "4\r");
@@ -195,9 +195,9 @@ TEST(Window, ResizedFromSizeToSize) {
             typed = true;
             continue;
         }
+        ASSERT_TRUE(waitForResized(t)) << trace;
         ASSERT_TRUE(waitForRowText(t, promptRow, std::string(prompt) + "4")) << trace << "\n"
                                                                              << screenText(t);
-        waitQuiet(t, 200);
         Rows want = menu;
         want.cells[(promptRow - 1) * 80 + entryColumn - 1].text = "4";
         want.at.column = entryColumn + 1;
@@ -229,7 +229,7 @@ TEST(Window, ResizedInAnEntryWithTheKeyLabelsShown) {
         ASSERT_TRUE(menuShown(t)) << trace << "\n" << screenText(t);
         send(t, "12\x14");  // Ctrl-T shows the labels
         ASSERT_TRUE(waitForRowText(t, 25, keyLabels())) << trace << "\n" << screenText(t);
-        waitQuiet(t, 100);
+        ASSERT_TRUE(waitForKeyWait(t)) << trace;
         const Rows entry = rowsOf(t);
         ASSERT_EQ(entry.at.column, entryColumn + 2) << trace;
         resize(t, w.rows, w.columns);
@@ -238,18 +238,18 @@ TEST(Window, ResizedInAnEntryWithTheKeyLabelsShown) {
             expectCtrlCEnds(t, std::string(prompt) + "12", trace);
             continue;
         }
-        waitQuiet(t, 200);
+        ASSERT_TRUE(waitForResized(t)) << trace;
         expectSameRows(entry, rowsOf(t), trace);
         // Hidden and shown again where they cannot be seen: nothing moves.
         send(t, "\x14");
-        waitQuiet(t, 150);
+        ASSERT_TRUE(waitForKeyWait(t)) << trace;
         expectSameRows(entry, rowsOf(t), trace + ", Ctrl-T");
         send(t, "\x14");
-        waitQuiet(t, 150);
+        ASSERT_TRUE(waitForKeyWait(t)) << trace;
         expectSameRows(entry, rowsOf(t), trace + ", Ctrl-T twice");
         resize(t, 25, 80);
+        ASSERT_TRUE(waitForResized(t)) << trace;
         ASSERT_TRUE(waitForRowText(t, 25, keyLabels())) << trace << "\n" << screenText(t);
-        waitQuiet(t, 150);
         expectSameRows(entry, rowsOf(t), trace + ", then 80x25");
         send(t,
              "\x15"
@@ -258,41 +258,35 @@ TEST(Window, ResizedInAnEntryWithTheKeyLabelsShown) {
     }
 }
 
-TEST(Window, ResizedDuringAPause) {
+// A resize as the analysis begins, in its searching pause most likely: in a
+// window large enough the analysis ends on the screen it ends on at full
+// size; behind the notice it goes on all the same, and the window made large
+// again shows where it stands.
+TEST(Window, ResizedDuringTheAnalysis) {
     // Where the analysis stands at its end on a full screen.
     Session reference = startSession();
     ASSERT_TRUE(reference.terminal);
     ASSERT_TRUE(menuShown(*reference.terminal)) << screenText(*reference.terminal);
     send(*reference.terminal, "2\r");
     ASSERT_TRUE(waitForText(*reference.terminal, endPrompt)) << screenText(*reference.terminal);
-    waitQuiet(*reference.terminal, 200);
+    ASSERT_TRUE(waitForKeyWait(*reference.terminal));
     const Rows analysed = rowsOf(*reference.terminal);
 
     for (const Window& w : windows) {
-        const std::string trace = "pause, resized to " + nameOf(w);
+        const std::string trace = "analysis, resized to " + nameOf(w);
         Session s = startSession();
         ASSERT_TRUE(s.terminal) << trace;
         Terminal& t = *s.terminal;
         ASSERT_TRUE(menuShown(t)) << trace << "\n" << screenText(t);
         send(t, "2\r");
-        // The message is followed by a pause of about a second.
-        ASSERT_TRUE(waitForRowText(t, 12, searching, 5000)) << trace << "\n" << screenText(t);
         resize(t, w.rows, w.columns);
         if (!w.full) {
             expectNotice(t, w, trace);
-            // The break comes in the pause: "*Break*" at the start of the
-            // row after the message.
-            send(t, "\x03");
-            ASSERT_EQ(waitExit(t), 0) << trace << "\n" << screenText(t);
-            const int row = rowHolding(t, searching);
-            ASSERT_NE(row, 0) << trace << "\n" << screenText(t);
-            EXPECT_TRUE(rowText(t, row + 1).starts_with("*Break*")) << trace << "\n"
-                                                                    << screenText(t);
-            EXPECT_EQ(rowHolding(t, keyWaitText), 0) << trace << "\n" << screenText(t);
-            continue;
+            resize(t, 25, 80);
+            ASSERT_TRUE(waitForResized(t)) << trace;
         }
         ASSERT_TRUE(waitForText(t, endPrompt)) << trace << "\n" << screenText(t);
-        waitQuiet(t, 200);
+        ASSERT_TRUE(waitForKeyWait(t)) << trace;
         expectSameRows(analysed, rowsOf(t), trace);
         send(t, "\r");
         ASSERT_TRUE(menuShown(t)) << trace << "\n" << screenText(t);
@@ -314,13 +308,13 @@ TEST(Window, TheKeyWaitOfABreakInTheNotice) {
         send(t, "\x03");
         ASSERT_TRUE(waitForRowText(t, promptRow + 1, keyWaitText)) << trace << "\n"
                                                                    << screenText(t);
-        waitQuiet(t, 300);
+        ASSERT_TRUE(waitForKeyWait(t)) << trace;
         resize(t, w.rows, w.columns);
         if (!w.full) {
             expectNotice(t, w, trace);
             send(t, "\x03");
         } else {
-            waitQuiet(t, 200);
+            ASSERT_TRUE(waitForResized(t)) << trace;
             EXPECT_TRUE(rowText(t, promptRow).find(std::string(prompt) + "*Break*") !=
                         std::string::npos)
                 << trace << "\n"

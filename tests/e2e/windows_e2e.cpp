@@ -154,7 +154,7 @@ void expectSameCursor(Terminal& linux, Terminal& windows) {
 bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = screenMs) {
     Terminal& linux = *pair.linux.terminal;
     Terminal& windows = *pair.windows.terminal;
-    const bool linuxShown = waitForRowText(linux, row, text) && waitQuiet(linux, 150);
+    const bool linuxShown = waitForRowText(linux, row, text) && waitForKeyWait(linux);
     const bool windowsShown = waitForRowText(windows, row, text, windowsMs);
     if (linuxShown && windowsShown) {
         const Screen want = snapshot(linux);
@@ -249,7 +249,7 @@ TEST_F(WindowsEndToEnd, EditingKeysWorkAsOnLinux) {
     auto expectSameEntry = [&](const char* name) {
         Terminal& linux = *pair.linux.terminal;
         Terminal& windows = *pair.windows.terminal;
-        ASSERT_TRUE(waitQuiet(linux, 150)) << name;
+        ASSERT_TRUE(waitForKeyWait(linux)) << name;
         const std::string row = rowText(linux, promptRow);
         const int column = cursor(linux).column;
         waitUntil(
