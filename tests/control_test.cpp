@@ -214,12 +214,12 @@ TEST_F(Control, FailureReportNamesTheMessageAndTheStep) {
     tt::clearScreen();
     tt::printText("abc");
     const int status = endingStatus([] {
-        tt::runStep(tt::Step::ConfigCreate, [] { tt::raise(tt::FailureCode::PathNotFound); });
+        tt::runStep(tt::Step::ConfigOpen, [] { tt::raise(tt::FailureCode::PathNotFound); });
     });
     EXPECT_EQ(status, 255);
     EXPECT_EQ(rowText(1), padded("abc"));
     EXPECT_EQ(rowText(2),
-              padded("Path not found in line 0 of module TOSSTIME at address 0003:0005"));
+              padded("Path not found in line 0 of module TOSSTIME at address 0003:0001"));
     EXPECT_EQ(console.cells[1][0].fg, 14);
     // Not a terminal: no key wait.
     EXPECT_EQ(rowText(3), padded(""));

@@ -246,8 +246,7 @@ TEST_F(HostNameConversion, TheConfigurationKeepsTheTypedBytes) {
     fs::create_directory(buero);
     std::string typedDir = "C:" + scratch.dir.string() + "\\B\x81ro\\";
     for (char& c : typedDir) c = c == '/' ? '\\' : c;
-    tt::config = {typedDir, "wm.log"};
-    tt::saveConfig();
+    tt::saveConfig({typedDir, "wm.log"});
     EXPECT_EQ(readFile(buero + "/TOSSTIME.CFG"), typedDir + "\r\nwm.log\r\n");
     EXPECT_EQ(names(), std::set<std::string>{buero});
 }

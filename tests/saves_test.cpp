@@ -514,7 +514,7 @@ class ConfigSaves : public Saves {
             HostFaults hostile(std::move(faults));
             tt::runMode = tt::RunMode::Revising;
             try {
-                tt::runWithEndings([] { tt::saveConfig(); });
+                tt::runWithEndings([] { tt::saveConfig(tt::Config{"C:.\\", "NEW.LOG"}); });
             } catch (const tt::ProgramEnd&) {
             } catch (const tt::Failure&) {
                 // A close that fails again inside the trap's own ending.

@@ -57,6 +57,7 @@ class SetupDialog : public tt::testing::ConsoleFixture {
             if (byTheTrap) {
                 tt::runStep(tt::Step::ConfigOpen, [] { tt::raise(tt::FailureCode::FileNotFound); });
             } else {
+                tt::runMode = tt::RunMode::Revising;
                 tt::setupDialog();
             }
         });

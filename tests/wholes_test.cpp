@@ -81,10 +81,10 @@ TEST_F(WholeFiles, TheConfigurationIsTheOldOrTheNewOne) {
     signalAtEveryBoundary(
         [&] {
             writeFile("TOSSTIME.CFG", oldConfig);
-            tt::config = {here, "WM.LOG"};
+            tt::config = {"C:\\OLD\\", "OLD.LOG"};
         },
-        [] {
-            tt::saveConfig();
+        [&] {
+            tt::saveConfig({here, "WM.LOG"});
             // The step after the save, where a signal held back is acted on.
             tt::runStep(tt::Step::MenuAnswer, [] {});
         },

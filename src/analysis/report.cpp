@@ -21,15 +21,6 @@ constexpr int resultsChannel = 2;
 constexpr float sixty = 60.0f;
 constexpr float dayHours = 24.0f;
 
-// The working values of one report: seconds, minutes and hours of the time
-// text at hand, and the hours of the two time texts. They are not reset
-// between reports; only a report reads them.
-float secondsValue = 0;
-float minutesValue = 0;
-float hoursValue = 0;
-float startHours = 0;
-float stopHours = 0;
-
 // The labels of the report's lines.
 constexpr std::string_view startLabel = "Start Time :  ";
 constexpr std::string_view stopLabel = "Stop Time  :  ";
@@ -38,10 +29,19 @@ constexpr std::string_view elapsedLabel = "Elapsed Time (minutes) = ";
 constexpr std::string_view tossedLabel = "Number of messages tossed: ";
 constexpr std::string_view rateLabel = "Tossing rate (msg/min) = ";
 
-// The lines of one report, each formed once with its label, then written
-// to the file and shown on the screen. The buffers are kept, so that a
-// million reports do not build a million strings.
-struct ReportTexts {
+// The working values of the report, kept from one report to the next (only
+// a report reads them): the single-precision values of its time arithmetic,
+// one stored statement at a time, and its lines, each formed once with its
+// label, then written to the file and shown on the screen. The buffers are
+// kept, so that a million reports do not build a million strings.
+struct ReportWork {
+    float seconds = 0;     // of the time text at hand
+    float minutes = 0;     // of the time text at hand, its seconds added
+    float hours = 0;       // of the time text at hand, its minutes added
+    float startHours = 0;  // of the start time
+    float stopHours = 0;    // of the stop time, 24 added when it is the next day's
+    float rate = 0;        // messages a minute, as the rate line shows it
+    bool hasRate = false;  // false when the elapsed time is 0: "no rate"
     std::string startLine;    // the start label and time, " on " and the date
     std::string stopLine;     // the stop label and time
     std::string elapsedLine;  // the elapsed minutes in the picture form
@@ -49,11 +49,7 @@ struct ReportTexts {
     std::string rateLine;     // the rate in the picture form, or "no rate"
 };
 
-ReportTexts texts;
-
-// The rate as formed for the rate line, for the sink.
-float rateValue = 0;
-bool hasRate = false;
+ReportWork work;
 
 // Slices of a time text hh:mm:ss, shorter or empty when the text is short.
 std::string_view firstTwo(std::string_view t) {
@@ -69,38 +65,38 @@ std::string_view lastTwo(std::string_view t) {
 // Hours of a time text, one stored statement per step so that a failure
 // repeats only the statement that failed.
 float timeHours(const std::string& time) {
-    runStep(Step::ReportCompute, [&] { secondsValue = store(numericValue(lastTwo(time))); });
-    runStep(Step::ReportCompute, [&] { minutesValue = store(numericValue(fromFour(time))); });
-    runStep(Step::ReportCompute, [&] { hoursValue = store(numericValue(firstTwo(time))); });
+    runStep(Step::ReportCompute, [&] { work.seconds = store(numericValue(lastTwo(time))); });
+    runStep(Step::ReportCompute, [&] { work.minutes = store(numericValue(fromFour(time))); });
+    runStep(Step::ReportCompute, [&] { work.hours = store(numericValue(firstTwo(time))); });
     runStep(Step::ReportCompute,
-            [] { minutesValue = store(divide(secondsValue, sixty) + minutesValue); });
+            [] { work.minutes = store(divide(work.seconds, sixty) + work.minutes); });
     runStep(Step::ReportCompute,
-            [] { hoursValue = store(divide(minutesValue, sixty) + hoursValue); });
-    return hoursValue;
+            [] { work.hours = store(divide(work.minutes, sixty) + work.hours); });
+    return work.hours;
 }
 
 // A run whose elapsed time is 0 has no rate: its rate line says so instead
 // of dividing by zero.
 void formRate() {
-    hasRate = false;
-    texts.rateLine.assign(rateLabel);
+    work.hasRate = false;
+    work.rateLine.assign(rateLabel);
     if (tossRun.elapsedMinutes == 0) {
-        texts.rateLine.append("no rate");
+        work.rateLine.append("no rate");
         return;
     }
-    rateValue = store(divide(tossRun.tossed, tossRun.elapsedMinutes));
-    hasRate = true;
-    texts.rateLine.append(formatPicture("###.###", rateValue));
+    work.rate = store(divide(tossRun.tossed, tossRun.elapsedMinutes));
+    work.hasRate = true;
+    work.rateLine.append(formatPicture("###.###", work.rate));
 }
 
 void formTexts() {
-    texts.startLine.assign(startLabel)
+    work.startLine.assign(startLabel)
         .append(tossRun.startTime)
         .append(onLabel)
         .append(tossRun.dateText);
-    texts.stopLine.assign(stopLabel).append(tossRun.stopTime);
-    texts.elapsedLine.assign(elapsedLabel).append(formatPicture("###.###", tossRun.elapsedMinutes));
-    texts.tossedLine.assign(tossedLabel).append(formatNumber(tossRun.tossed));
+    work.stopLine.assign(stopLabel).append(tossRun.stopTime);
+    work.elapsedLine.assign(elapsedLabel).append(formatPicture("###.###", tossRun.elapsedMinutes));
+    work.tossedLine.assign(tossedLabel).append(formatNumber(tossRun.tossed));
 }
 
 // The six lines are one whole of the results file: a report that cannot be
@@ -114,12 +110,12 @@ bool writeResults() {
     return tryStep(Step::ReportFileLine,
                    [] {
                        beginWhole(resultsChannel);
-                       writeLine(resultsChannel, texts.startLine);
+                       writeLine(resultsChannel, work.startLine);
                    }) &&
-           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.stopLine); }) &&
-           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.elapsedLine); }) &&
-           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.tossedLine); }) &&
-           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, texts.rateLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, work.stopLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, work.elapsedLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, work.tossedLine); }) &&
+           tryStep(Step::ReportFileLine, [] { writeLine(resultsChannel, work.rateLine); }) &&
            tryStep(Step::ReportFileLine, [] {
                writeLine(resultsChannel, "");
                endWhole(resultsChannel);
@@ -154,7 +150,7 @@ void showLabelled(const std::string& line, std::string_view label) {
 
 void showResults() {
     runStep(Step::ReportScreenLine, [] {
-        const std::string_view line = texts.startLine;
+        const std::string_view line = work.startLine;
         const std::size_t timeEnd = startLabel.size() + tossRun.startTime.size();
         if (fitsWhole(line) && !holdsControlCode(tossRun.startTime)) {
             printLine(line);
@@ -164,10 +160,10 @@ void showResults() {
         printText(onLabel);
         printLine(line.substr(timeEnd + onLabel.size()));
     });
-    runStep(Step::ReportScreenLine, [] { printLine(texts.stopLine); });
-    runStep(Step::ReportScreenLine, [] { showLabelled(texts.elapsedLine, elapsedLabel); });
-    runStep(Step::ReportScreenLine, [] { showLabelled(texts.tossedLine, tossedLabel); });
-    runStep(Step::ReportScreenLine, [] { showLabelled(texts.rateLine, rateLabel); });
+    runStep(Step::ReportScreenLine, [] { printLine(work.stopLine); });
+    runStep(Step::ReportScreenLine, [] { showLabelled(work.elapsedLine, elapsedLabel); });
+    runStep(Step::ReportScreenLine, [] { showLabelled(work.tossedLine, tossedLabel); });
+    runStep(Step::ReportScreenLine, [] { showLabelled(work.rateLine, rateLabel); });
     runStep(Step::ReportScreenLine, [] { printLine(""); });
 }
 
@@ -176,21 +172,21 @@ void showResults() {
 bool reportRun(RunSink sink) {
     if (tossRun.tossed == 0) return true;
 
-    startHours = timeHours(tossRun.startTime);
-    stopHours = timeHours(tossRun.stopTime);
+    work.startHours = timeHours(tossRun.startTime);
+    work.stopHours = timeHours(tossRun.stopTime);
     // A stop time earlier than the start time lies on the next day.
-    if (stopHours < startHours) {
-        runStep(Step::ReportCompute, [] { stopHours = store(double{stopHours} + dayHours); });
+    if (work.stopHours < work.startHours) {
+        runStep(Step::ReportCompute, [] { work.stopHours = store(double{work.stopHours} + dayHours); });
     }
     runStep(Step::ReportCompute,
-            [] { tossRun.elapsedMinutes = store(double{stopHours} - startHours); });
+            [] { tossRun.elapsedMinutes = store(double{work.stopHours} - work.startHours); });
     runStep(Step::ReportCompute,
             [] { tossRun.elapsedMinutes = store(double{tossRun.elapsedMinutes} * sixty); });
     runStep(Step::ReportCompute, [] { formRate(); });
     formTexts();
     if (sink != nullptr && !sink(ReportedRun{tossRun.startTime, tossRun.dateText,
                                              tossRun.stopTime, tossRun.elapsedMinutes,
-                                             tossRun.tossed, hasRate, rateValue})) {
+                                             tossRun.tossed, work.hasRate, work.rate})) {
         return false;
     }
 

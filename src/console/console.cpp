@@ -64,8 +64,6 @@ constexpr int keyWaitSliceMs = 100;
 constexpr int pauseMicrosecondsPerCount = 500;
 constexpr int pauseSliceMicroseconds = 10000;
 
-std::chrono::steady_clock::time_point lastService;
-
 // The rows of the screen. Rows 1-24, the scrolling area, lie in the first
 // 24 slots as a ring starting at `top`; row 25 has the last slot.
 struct ScreenRows {
@@ -81,35 +79,42 @@ constexpr unsigned char colourOf(int foreground, int background, bool blink) {
 }
 
 constexpr ScreenRows startScreen() {
-    ScreenRows screen{};
+    ScreenRows start{};
     for (int row = 0; row < screenRows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
             const Cell cell;
-            screen.chars[row][column] = cell.ch;
-            screen.colours[row][column] = colourOf(cell.fg, cell.bg, cell.blink);
+            start.chars[row][column] = cell.ch;
+            start.colours[row][column] = colourOf(cell.fg, cell.bg, cell.blink);
         }
     }
-    return screen;
+    return start;
 }
 
-ScreenRows screen = startScreen();
+// What the model keeps beside `console`, for itself alone.
+struct Model {
+    ScreenRows screen = startScreen();  // the screen in the model's own form
+    Cell builtCells[screenRows][screenColumns];  // the cells as last built from it
+    bool cellsStale = true;                      // a change came since they were built
+    // The current colours as a cell's colour byte, kept by setColor.
+    unsigned char colour = colourOf(Cell{}.fg, Cell{}.bg, Cell{}.blink);
+    // When checkBreak last presented and polled.
+    std::chrono::steady_clock::time_point lastService;
+};
 
-// The cells as last built, and whether a change came since.
-Cell builtCells[screenRows][screenColumns];
-bool cellsStale = true;
+Model model;
 
 int slotOf(int row) {
     if (row > scrollBottom) return scrollBottom;
-    const int slot = screen.top + row - 1;
+    const int slot = model.screen.top + row - 1;
     return slot < scrollBottom ? slot : slot - scrollBottom;
 }
 
 // The cells of a row's slot, as the displays read them.
 void cellsOfSlot(int slot, Cell (&cells)[screenColumns]) {
     for (int column = 0; column < screenColumns; ++column) {
-        const unsigned char colour = screen.colours[slot][column];
+        const unsigned char colour = model.screen.colours[slot][column];
         Cell& cell = cells[column];
-        cell.ch = screen.chars[slot][column];
+        cell.ch = model.screen.chars[slot][column];
         cell.fg = colour & 15;
         cell.bg = (colour >> 4) & 7;
         cell.blink = (colour & 0x80) != 0;
@@ -117,8 +122,8 @@ void cellsOfSlot(int slot, Cell (&cells)[screenColumns]) {
 }
 
 void buildCells() {
-    for (int row = 0; row < screenRows; ++row) cellsOfSlot(slotOf(row + 1), builtCells[row]);
-    cellsStale = false;
+    for (int row = 0; row < screenRows; ++row) cellsOfSlot(slotOf(row + 1), model.builtCells[row]);
+    model.cellsStale = false;
 }
 
 void touch() {
@@ -126,29 +131,26 @@ void touch() {
 }
 
 void touchCells() {
-    cellsStale = true;
+    model.cellsStale = true;
     touch();
 }
 
-// The current colours as a cell's colour byte, kept by setColor.
-unsigned char colourNow = colourOf(Cell{}.fg, Cell{}.bg, Cell{}.blink);
-
 unsigned char currentColour() {
-    return colourNow;
+    return model.colour;
 }
 
 // Blanks in the current colours over `count` cells of a row's slot.
 void fillBlank(int slot, int column, int count) {
-    std::memset(&screen.chars[slot][column - 1], ' ', static_cast<std::size_t>(count));
-    std::memset(&screen.colours[slot][column - 1], currentColour(),
+    std::memset(&model.screen.chars[slot][column - 1], ' ', static_cast<std::size_t>(count));
+    std::memset(&model.screen.colours[slot][column - 1], currentColour(),
                 static_cast<std::size_t>(count));
 }
 
 void putCell(int row, int column, unsigned char ch) {
     if (row < 1 || row > screenRows || column < 1 || column > screenColumns) return;
     const int slot = slotOf(row);
-    screen.chars[slot][column - 1] = ch;
-    screen.colours[slot][column - 1] = currentColour();
+    model.screen.chars[slot][column - 1] = ch;
+    model.screen.colours[slot][column - 1] = currentColour();
     touchCells();
 }
 
@@ -161,13 +163,13 @@ void moveCursor(int row, int column) {
 // Rows 2-24 move up to rows 1-23; row 24 becomes blank. Row 25 stays. The
 // slot of row 1 comes round as the new row 24.
 void scrollUp() {
-    const int slot = screen.top;
+    const int slot = model.screen.top;
     if (backend.scrolledOff != nullptr) {
         Cell leaving[screenColumns];
         cellsOfSlot(slot, leaving);
         backend.scrolledOff(leaving);
     }
-    screen.top = screen.top + 1 < scrollBottom ? screen.top + 1 : 0;
+    model.screen.top = model.screen.top + 1 < scrollBottom ? model.screen.top + 1 : 0;
     fillBlank(slot, 1, screenColumns);
     touchCells();
 }
@@ -357,8 +359,8 @@ void writeUnfitted(std::string_view text) {
         const std::ptrdiff_t room = screenColumns + 1 - console.column;
         const int slot = slotOf(console.row);
         const std::ptrdiff_t run =
-            storeGlyphs(&screen.chars[slot][console.column - 1],
-                        &screen.colours[slot][console.column - 1], next,
+            storeGlyphs(&model.screen.chars[slot][console.column - 1],
+                        &model.screen.colours[slot][console.column - 1], next,
                         std::min(room, end - next), currentColour());
         next += run;
         console.column += static_cast<int>(run);
@@ -686,8 +688,8 @@ std::string editOneEntry(std::string_view prompt) {
 }  // namespace
 
 const ScreenCells::Row* ScreenCells::rows() const {
-    if (cellsStale) buildCells();
-    return builtCells;
+    if (model.cellsStale) buildCells();
+    return model.builtCells;
 }
 
 KeyPress keyFromByte(unsigned char byte) {
@@ -746,7 +748,7 @@ void setColor(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 7) return;
     console.foreground = foreground;
     console.background = background;
-    colourNow = colourOf(foreground & 15, background, foreground >= 16);
+    model.colour = colourOf(foreground & 15, background, foreground >= 16);
 }
 
 void locate(int row, int column) {
@@ -860,8 +862,8 @@ void checkBreak() {
         actOnSignals();
     }
     auto now = std::chrono::steady_clock::now();
-    if (now - lastService >= serviceInterval) {
-        lastService = now;
+    if (now - model.lastService >= serviceInterval) {
+        model.lastService = now;
         backend.present();
         pollKeys();
     }
@@ -876,19 +878,21 @@ void waitAnyKey() {
     discardPendingKeys();
 }
 
+void forgetTypedKeys() {
+    breakSignal = 0;
+    console.typeAhead.clear();
+}
+
 void resetConsole() {
     unsigned long generation = console.generation;
     console = Console{};
-    screen = startScreen();
-    cellsStale = true;
-    colourNow = colourOf(console.foreground & 15, console.background, console.foreground >= 16);
+    model = Model{};
     console.generation = generation + 1;
     breakSignal = 0;
     endSignal = 0;
     signalRaised = 0;
     boundariesBeforeLook = boundariesPerLook;
     stepsHeldTogether = 0;
-    lastService = {};
 }
 
 }  // namespace tt

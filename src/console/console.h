@@ -137,6 +137,10 @@ bool takeTextItem(std::string_view typed, std::string& value);
 // Discards the keys typed ahead and waits for one key (not shown).
 void waitAnyKey();
 
+// The operator break throws away the keys typed before it, and a break
+// signal that came with them: the program ends once.
+void forgetTypedKeys();
+
 // Puts the console back to its start-up state (tests).
 void resetConsole();
 

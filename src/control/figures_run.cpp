@@ -62,10 +62,8 @@ bool takeRun(const ReportedRun& run) {
 void analyse(const char* log) {
     installTrap(TrapUse::Script);
     if (log != nullptr) {
-        // The log as the shell names it: no TOSSTIME.CFG is read, and the
-        // name is that of a host file, not a DOS name.
-        config.logName = log;
-        readNameAsHostPath(config.logName, log);
+        // The log as the shell names it: no TOSSTIME.CFG is read.
+        useLogNamedByHost(log);
     } else {
         loadConfig();
     }

@@ -29,8 +29,7 @@ void writeAtCursor(std::string_view text) {
 
 void operatorBreak() {
     if (trapUse() == TrapUse::Script) endProgram(128 + interruptNumber);
-    breakSignal = 0;
-    console.typeAhead.clear();
+    forgetTypedKeys();
     writeAtCursor("*Break*");
     keyWait();
     endProgram(0);

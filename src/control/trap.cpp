@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "base/ends.h"
-#include "base/state.h"
 #include "console/console.h"
 #include "control/program.h"
 #include "files/channels.h"
@@ -38,8 +37,7 @@ enum class Ending {
     ToMenu,       // the notice, the Enter, and the item is over
     ResultsLost,  // the notice, every save given up, the Enter, and the item is over
     CloseTold,    // the notice, every save given up, the Enter, and the close once more
-    DriveAgain,   // when revising: the notice, the save given up, the Enter, and the
-                  // drive asked again; otherwise the failure report
+    DriveAgain,   // the notice, the save given up, the Enter, and the drive asked again
     ScriptLine,   // one line on standard error, status 1
 };
 
@@ -103,8 +101,9 @@ Ending endingOf(const StepEndings& row, FailureCode code, int tries) {
     // Only the close goes on after its ending; failing even then, it is
     // reported.
     if (tries > lastTry(code)) return Ending::Report;
-    // Only the dialog run from the menu has a drive question to go back to.
-    if (row.stays == Ending::DriveAgain && runMode != RunMode::Revising) return Ending::Report;
+    // The configuration's save reaches this trap only from the dialog of
+    // the menu, which has a drive question to go back to: the dialog run
+    // for a missing file runs under the failure report's trap.
     return row.stays;
 }
 

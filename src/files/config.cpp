@@ -16,7 +16,10 @@ void loadConfig() {
     runStep(Step::ConfigClose, [] { closeChannel(1); });
 }
 
-bool saveConfig() {
+namespace {
+
+// Writes the configuration in effect into its directory.
+bool writeConfig() {
     // During an analysis with saving the results file holds channel 2; the
     // configuration then goes through another free channel so the results
     // file is not disturbed.
@@ -40,6 +43,21 @@ bool saveConfig() {
                        endWhole(channel);
                    }) &&
            tryStep(Step::ConfigFinish, [&] { closeChannel(channel); });
+}
+
+}  // namespace
+
+bool saveConfig(const Config& fresh) {
+    const Config before = config;
+    config = fresh;
+    if (writeConfig()) return true;
+    config = before;
+    return false;
+}
+
+void useLogNamedByHost(const char* path) {
+    config.logName = path;
+    readNameAsHostPath(config.logName, path);
 }
 
 }  // namespace tt

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/ends.h"
-#include "base/state.h"
 #include "console/console.h"
 #include "files/config.h"
 
@@ -43,9 +42,10 @@ void introduction() {
     printLine("");
 }
 
-// The drive and path questions with the path confirmation. False when the
-// drive answer was refused and the dialog starts over from the introduction.
-bool askDirectory() {
+// The drive and path questions with the path confirmation, into
+// `answers.dirPath`. False when the drive answer was refused and the dialog
+// starts over from the introduction.
+bool askDirectory(Config& answers) {
     for (;;) {
         setColor(11, 5);
         printText("Which drive do you have the Wildmail program stored in (C, D, E, etc.)? ");
@@ -67,12 +67,12 @@ bool askDirectory() {
         printText("and the WM.EXE file (such as \\WC30\\WM)? ");
         setColor(14, 5);
         std::string path = inputLine("");
-        config.dirPath = drive + ":" + path + "\\";
+        answers.dirPath = drive + ":" + path + "\\";
         printLine("");
         for (;;) {
             setColor(11, 5);
             printText("Is ");
-            printText(config.dirPath);
+            printText(answers.dirPath);
             printText(" the correct and complete path (Y/N)? ");
             setColor(14, 5);
             Answer answer = confirmation(inputLine(""));
@@ -84,18 +84,18 @@ bool askDirectory() {
     }
 }
 
-void askLogName() {
+void askLogName(Config& answers) {
     for (;;) {
         setColor(11, 5);
         clearScreen();
         printLine("What is the c-o-m-p-l-e-t-e name of the Wildmail log file (such as");
         printText("WM.LOG or WILDMAIL.LOG or what have you)? ");
         setColor(14, 5);
-        config.logName = inputLine("");
+        answers.logName = inputLine("");
         printLine("");
         setColor(11, 5);
         printText("Is ");
-        printText(config.logName);
+        printText(answers.logName);
         printText(" the correct log file name (Y/N)? ");
         Answer answer = confirmation(inputLine(""));
         if (answer == Answer::Yes) return;
@@ -103,30 +103,33 @@ void askLogName() {
     }
 }
 
-// Writes the file; false when the directory given cannot take it (the
-// operator has been told), so the drive is asked for again.
-bool createFile() {
+// Hands the answers to the configuration's owner, which writes the file;
+// false when the directory given cannot take it (the operator has been
+// told), so the drive is asked for again.
+bool createFile(const Config& answers) {
     setColor(11, 5);
     clearScreen();
     printText("Now creating the ");
-    printText(config.dirPath + "TOSSTIME.CFG");
+    printText(answers.dirPath + "TOSSTIME.CFG");
     printLine(" configuration file. Standby.");
-    if (!saveConfig()) return false;
+    if (!saveConfig(answers)) return false;
     printLine("");
     return true;
 }
 
-// The questions until the file is written.
+// The questions until the file is written; the configuration in effect is
+// then the one asked for.
 void askAndWrite() {
+    Config answers;
     bool introduce = true;
     for (;;) {
         if (introduce) introduction();
-        if (!askDirectory()) {
+        if (!askDirectory(answers)) {
             introduce = true;
             continue;
         }
-        askLogName();
-        if (createFile()) break;
+        askLogName(answers);
+        if (createFile(answers)) break;
         setColor(11, 5);
         clearScreen();
         introduce = false;
@@ -136,7 +139,6 @@ void askAndWrite() {
 }  // namespace
 
 void setupDialog() {
-    if (runMode != RunMode::Revising) setupThenEnd();
     askAndWrite();
     setColor(15, 5);
     clearScreen();

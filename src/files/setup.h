@@ -4,9 +4,9 @@
 
 namespace tt {
 
-// Returns only when revising from the menu; otherwise ends the program as
-// setupThenEnd does. When revising, a directory that cannot take the file
-// is told and the drive and path are asked again.
+// Menu item 1, revising: the questions, the file written, the notice that
+// it was revised. A directory that cannot take the file is told and the
+// drive and path are asked again.
 void setupDialog();
 
 // The dialog for a file missing when read (the first run, a missing log
