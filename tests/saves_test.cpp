@@ -632,6 +632,11 @@ TEST_F(ConfigSaves, ALinkedFileIsReplacedThroughTheLink) {
 // the real one.
 int lockRefusal = 0;
 
+// A sync that a signal interrupts this many times (-1: every time), and how
+// many syncs were asked of the system.
+int syncInterruptions = 0;
+int syncCalls = 0;
+
 }  // namespace
 }  // namespace analysis_test
 
@@ -643,8 +648,38 @@ extern "C" int flock(int fd, int operation) noexcept {
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
 }
 
+extern "C" int fsync(int fd) noexcept {
+    ++analysis_test::syncCalls;
+    if (analysis_test::syncInterruptions != 0) {
+        if (analysis_test::syncInterruptions > 0) --analysis_test::syncInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
 namespace analysis_test {
 namespace {
+
+// A call a signal interrupts is made again at once, but not without end:
+// interrupted every time, it fails as a device error, which the trap tries
+// again a few times and then gives up, the reports kept whole.
+TEST_F(Saves, AnInterruptedCallIsMadeAgainButNotWithoutEnd) {
+    writeFile("TOSSTIME.LOG", earlier);
+    syncCalls = 0;
+    syncInterruptions = 3;
+    EXPECT_EQ(saveResults(0, 1, {}), earlier + firstReport);
+    EXPECT_EQ(syncCalls, 4);
+    writeFile("TOSSTIME.LOG", earlier);
+    syncCalls = 0;
+    syncInterruptions = -1;
+    EXPECT_EQ(saveResults(0, 1, {}), earlier + firstReport);
+    syncInterruptions = 0;
+    // Each try of the close a bounded run of calls, and more than one try.
+    EXPECT_GT(syncCalls, 32);
+    EXPECT_EQ(syncCalls % 32, 0);
+    EXPECT_FALSE(tt::channelOpen(2));
+}
 
 // Where the file system keeps no locks, the files are written without one;
 // only a lock held by another program refuses them.
