@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/dates.h"
 #include "console/glyphs.h"
 #include "numbers/numbers.h"
 
@@ -53,6 +54,8 @@ bool opensFormula(std::string_view text) {
     return !text.empty() &&
            std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
+
+}  // namespace
 
 // A text field of the CSV form: in double quotes, each one doubled, when it
 // holds a comma, a quote or a control byte; after the formula guard.
@@ -99,10 +102,25 @@ void appendJsonText(std::string& out, std::string_view text) {
     out += '"';
 }
 
-}  // namespace
-
 std::string_view figuresHeader(FiguresForm form) {
-    return form == FiguresForm::Csv ? "date,start,stop,elapsed_minutes,tossed,rate\n" : "";
+    return form == FiguresForm::Csv
+               ? "date,start,stop,elapsed_minutes,tossed,rate,start_iso,stop_iso,carried\n"
+               : "";
+}
+
+bool hasIsoTimes(const ReportedRun& run) {
+    return run.startDay.has_value() && isClockTime(run.startTime);
+}
+
+std::string isoStartText(const ReportedRun& run) {
+    if (!hasIsoTimes(run)) return {};
+    return isoDateText(*run.startDay) + "T" + std::string(run.startTime);
+}
+
+std::string isoStopText(const ReportedRun& run) {
+    if (!hasIsoTimes(run) || !isClockTime(run.stopTime)) return {};
+    return isoDateText(*run.startDay + (run.stopNextDay ? 1 : 0)) + "T" +
+           std::string(run.stopTime);
 }
 
 std::string thousandthsText(float value) {
@@ -169,8 +187,54 @@ void putLiteral(char*& at, std::string_view text) {
     at += text.size();
 }
 
+void putDigits(char*& at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    at += digits;
+}
+
+// 1992-09-21T02:20:37 of a clock time on a day.
+void putIsoTime(char*& at, DayNumber day, std::string_view time) {
+    const CivilDate date = civilDateOf(day);
+    putDigits(at, date.year, 4);
+    *at++ = '-';
+    putDigits(at, date.month, 2);
+    *at++ = '-';
+    putDigits(at, date.day, 2);
+    *at++ = 'T';
+    putLiteral(at, time);
+}
+
+// The ISO start and stop of a run, each as a CSV cell or a JSON member.
+void putIsoTimes(char*& at, FiguresForm form, const ReportedRun& run) {
+    const bool start = hasIsoTimes(run);
+    const bool stop = start && isClockTime(run.stopTime);
+    if (form == FiguresForm::Csv) {
+        *at++ = ',';
+        if (start) putIsoTime(at, *run.startDay, run.startTime);
+        *at++ = ',';
+        if (stop) putIsoTime(at, *run.startDay + (run.stopNextDay ? 1 : 0), run.stopTime);
+        return;
+    }
+    putLiteral(at, ",\"start_iso\":");
+    if (start) {
+        *at++ = '"';
+        putIsoTime(at, *run.startDay, run.startTime);
+        *at++ = '"';
+    } else {
+        putLiteral(at, "null");
+    }
+    putLiteral(at, ",\"stop_iso\":");
+    if (stop) {
+        *at++ = '"';
+        putIsoTime(at, *run.startDay + (run.stopNextDay ? 1 : 0), run.stopTime);
+        *at++ = '"';
+    } else {
+        putLiteral(at, "null");
+    }
+}
+
 bool quickRow(std::string& out, FiguresForm form, const ReportedRun& run) {
-    char row[256];
+    char row[384];
     char* at = row;
     char* const end = row + sizeof row;
     if (form == FiguresForm::Csv) {
@@ -184,6 +248,9 @@ bool quickRow(std::string& out, FiguresForm form, const ReportedRun& run) {
         if (!putCount(at, end, run.tossed)) return false;
         *at++ = ',';
         if (run.hasRate && !putThousandths(at, run.rate)) return false;
+        putIsoTimes(at, form, run);
+        *at++ = ',';
+        if (!putCount(at, end, run.carried)) return false;
         *at++ = '\n';
         out.append(row, at);
         return true;
@@ -204,6 +271,9 @@ bool quickRow(std::string& out, FiguresForm form, const ReportedRun& run) {
     } else {
         putLiteral(at, "null");
     }
+    putIsoTimes(at, form, run);
+    putLiteral(at, ",\"carried\":");
+    if (!putCount(at, end, run.carried)) return false;
     putLiteral(at, "}\n");
     out.append(row, at);
     return true;
@@ -226,6 +296,11 @@ void appendGeneralFigures(std::string& out, FiguresForm form, const ReportedRun&
         out.append(",").append(countText(run.tossed));
         out += ',';
         if (run.hasRate) out += thousandthsText(run.rate);
+        out += ',';
+        appendCsvText(out, isoStartText(run));
+        out += ',';
+        appendCsvText(out, isoStopText(run));
+        out.append(",").append(countText(run.carried));
         out += '\n';
         return;
     }
@@ -238,6 +313,20 @@ void appendGeneralFigures(std::string& out, FiguresForm form, const ReportedRun&
     out.append(",\"elapsed_minutes\":").append(thousandthsText(run.elapsedMinutes));
     out.append(",\"tossed\":").append(countText(run.tossed));
     out.append(",\"rate\":").append(run.hasRate ? thousandthsText(run.rate) : "null");
+    const std::string startIso = isoStartText(run), stopIso = isoStopText(run);
+    out += ",\"start_iso\":";
+    if (startIso.empty()) {
+        out += "null";
+    } else {
+        appendJsonText(out, startIso);
+    }
+    out += ",\"stop_iso\":";
+    if (stopIso.empty()) {
+        out += "null";
+    } else {
+        appendJsonText(out, stopIso);
+    }
+    out.append(",\"carried\":").append(countText(run.carried));
     out += "}\n";
 }
 

@@ -175,7 +175,8 @@ bool reportRun(RunSink sink) {
     work.startHours = timeHours(tossRun.startTime);
     work.stopHours = timeHours(tossRun.stopTime);
     // A stop time earlier than the start time lies on the next day.
-    if (work.stopHours < work.startHours) {
+    const bool stopNextDay = work.stopHours < work.startHours;
+    if (stopNextDay) {
         runStep(Step::ReportCompute, [] { work.stopHours = store(double{work.stopHours} + dayHours); });
     }
     runStep(Step::ReportCompute,
@@ -186,7 +187,9 @@ bool reportRun(RunSink sink) {
     formTexts();
     if (sink != nullptr && !sink(ReportedRun{tossRun.startTime, tossRun.dateText,
                                              tossRun.stopTime, tossRun.elapsedMinutes,
-                                             tossRun.tossed, work.hasRate, work.rate})) {
+                                             tossRun.tossed, work.hasRate, work.rate,
+                                             runTrace.startDay, stopNextDay,
+                                             runTrace.carried})) {
         return false;
     }
 
@@ -198,6 +201,7 @@ bool reportRun(RunSink sink) {
     tossRun.stopTime.clear();
     tossRun.elapsedMinutes = 0;
     tossRun.dateText.clear();
+    runTrace = RunTrace{};
     return true;
 }
 

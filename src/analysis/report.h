@@ -2,7 +2,10 @@
 // TOSSTIME.LOG when saving and to the screen always, then the run cleared.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "analysis/dates.h"
 
 namespace tt {
 
@@ -16,6 +19,9 @@ struct ReportedRun {
     float tossed = 0;
     bool hasRate = false;  // false when the elapsed time is 0
     float rate = 0;
+    std::optional<DayNumber> startDay;  // the date of the start field, when it has one
+    bool stopNextDay = false;           // the stop time is earlier: it lies on the next day
+    float carried = 0;                  // the part of tossed counted before the run's start
 };
 
 // Where an analysis hands every run it reports, once its values are

@@ -18,6 +18,7 @@
 namespace tt {
 
 TossRun tossRun;
+RunTrace runTrace;
 
 namespace {
 
@@ -61,6 +62,41 @@ void takeStartField(std::string_view field) {
     tossRun.startTime.assign(slice(field, 14, 8));
     tossRun.dateText.assign(slice(field, 24, 6));
     tossRun.dateText.append(slice(field, yearAt, yearLength));
+    runTrace.startDay = startFieldDay(field);
+}
+
+// The run of the latest start field, whether the scanner took that field or
+// passed over it inside a run: whether it has reached a stop field, and the
+// count that stood in tossRun at its start.
+struct OpenRun {
+    bool open = false;       // a start field has been met since the scan began
+    bool stopped = false;    // a stop field came after it
+    float countedFrom = 0;   // tossRun.tossed at its start field
+    std::string startTime;   // its texts, as the report would take them
+    std::string dateText;
+    std::optional<DayNumber> startDay;
+};
+
+OpenRun openRun;
+
+void openRunAt(std::string_view field) {
+    openRun.open = true;
+    openRun.stopped = false;
+    openRun.countedFrom = tossRun.tossed;
+    openRun.startTime.assign(slice(field, 14, 8));
+    openRun.dateText.assign(slice(field, 24, 6));
+    openRun.dateText.append(slice(field, yearAt, yearLength));
+    openRun.startDay = startFieldDay(field);
+    runTrace.carried = tossRun.tossed;
+}
+
+// The open run ends here without a stop field of its own.
+void endOpenRun(UnfinishedSink unfinished) {
+    if (!openRun.open || openRun.stopped) return;
+    openRun.open = false;
+    if (unfinished == nullptr) return;
+    unfinished(UnfinishedRun{openRun.startTime, openRun.dateText, openRun.startDay,
+                             store(double{tossRun.tossed} - openRun.countedFrom)});
 }
 
 // A field is read only as far as the scanner looks: its prefixes and the
@@ -118,7 +154,8 @@ void countField(std::string_view field) {
     }
 }
 
-void scanLog(RunSink sink) {
+void scanLog(RunSink sink, UnfinishedSink unfinished) {
+    openRun = OpenRun{};
     showSearching();
     // A log that cannot be opened, or results that cannot be saved, end the
     // analysis: the menu comes back as after the end of the data.
@@ -146,6 +183,7 @@ void scanLog(RunSink sink) {
         if (state == ScanState::Searching) {
             if (first == 'S' && hasPrefix(view, startPrefix)) {
                 takeStartField(view);
+                openRunAt(view);
                 state = ScanState::InRun;
             }
             continue;
@@ -155,9 +193,16 @@ void scanLog(RunSink sink) {
             // A stop field does not end the run: counting goes on into the
             // same run until a separator field.
             tossRun.stopTime.assign(slice(view, 14, 8));
+            openRun.stopped = true;
             if (!reportRun(sink)) return;
         } else if (first == '-' && hasPrefix(view, separatorPrefix)) {
+            endOpenRun(unfinished);
             state = ScanState::Searching;
+        } else if (first == 'S' && hasPrefix(view, startPrefix)) {
+            // The report keeps the run's first start and passes over this
+            // one; the run it begins is one of its own all the same.
+            endOpenRun(unfinished);
+            openRunAt(view);
         } else if ((first == '%' && hasPrefix(view, tossPrefix)) ||
                    (first == '#' && hasPrefix(view, importedPrefix))) {
             countField(view);

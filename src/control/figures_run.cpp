@@ -13,6 +13,7 @@
 #include "analysis/figures.h"
 #include "analysis/report.h"
 #include "analysis/scanner.h"
+#include "analysis/summary.h"
 #include "base/ends.h"
 #include "control/program.h"
 #include "control/trap.h"
@@ -31,6 +32,9 @@ constexpr int failureStatus = 1;
 constexpr std::size_t outputBlock = 64 * 1024;
 
 FiguresForm formInUse = FiguresForm::Csv;
+Request requestInUse = Request::Figures;
+bool summaryAsRows = false;  // the summary's period rows in formInUse, not its text
+DaySelection selection;      // the days of the runs written
 std::string pending;  // whole rows not yet written
 bool anyRun = false;  // a run has been reported
 int outputError = 0;  // the error of the write that failed, once one has
@@ -54,6 +58,7 @@ bool writePending() {
 // The sink of the scan. A standard output that takes no more ends the scan
 // at once: the rest of a long log would go nowhere.
 bool takeRun(const ReportedRun& run) {
+    if (!selects(selection, gatheringDay(run))) return true;
     anyRun = true;
     appendFigures(pending, formInUse, run);
     return pending.size() < outputBlock || writePending();
@@ -69,7 +74,16 @@ void analyse(const char* log) {
     }
     // menuChoice stays 0, as before any menu answer: the end of the log
     // waits for no Enter. runMode stays Normal: nothing is saved.
-    scanLog(takeRun);
+    if (requestInUse == Request::Figures) {
+        scanLog(takeRun);
+    } else {
+        // A summary is written whole once the log is read, or not at all.
+        scanLog(takeSummaryRun, takeSummaryUnfinished);
+        anyRun = true;
+        pending = requestInUse == Request::Bulletin ? summaryBulletin()
+                  : summaryAsRows                   ? summaryRows(formInUse)
+                                                    : summaryText();
+    }
     if (!writePending()) {
         tellOutputError();
         endProgram(failureStatus);
@@ -82,10 +96,24 @@ void analyse(const char* log) {
 int runFigures(const Options& options) {
     const char* log = options.log ? options.log->c_str() : nullptr;
     formInUse = options.form;
+    requestInUse = options.request;
+    summaryAsRows = options.formNamed;
+    // Today is the day the program runs on, on the local clock, as the log's
+    // own times are.
+    const DayNumber today = localToday();
+    selection = DaySelection{};
+    if (options.since) selection.since = resolveDate(*options.since, today);
+    if (options.until) selection.until = resolveDate(*options.until, today);
 
     openSilentTerminal();
     rawStandardOutput();
-    pending.assign(figuresHeader(formInUse));
+    if (requestInUse == Request::Figures) {
+        pending.assign(figuresHeader(formInUse));
+    } else {
+        pending.clear();
+        beginSummary(requestInUse == Request::Bulletin ? SummaryBy::Day : options.summaryBy,
+                     selection);
+    }
     int status = 0;
     try {
         runWithEndings([log] { analyse(log); });

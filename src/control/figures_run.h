@@ -14,6 +14,9 @@ namespace tt {
 // error.
 int runFigures(const Options& options);
 
+// Today's day on the local clock (figures_posix.cpp, figures_windows.cpp).
+DayNumber localToday();
+
 // Standard output takes the bytes as they are written: no line end is
 // changed on the way (figures_posix.cpp, figures_windows.cpp).
 void rawStandardOutput();

@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
         case tt::Request::Version:
             return answer(std::string("tosstime ") + TOSSTIME_VERSION + "\n");
         case tt::Request::Figures:
+        case tt::Request::Summary:
+        case tt::Request::Bulletin:
             return tt::runFigures(line.options);
         case tt::Request::Menu:
         case tt::Request::Append:

@@ -27,8 +27,10 @@ constexpr Requests with(Request request) {
     return 1u << static_cast<unsigned>(request);
 }
 
-// The requests that read a log named on the command line.
-constexpr Requests takingLog = with(Request::Figures);
+// The requests that read a log named on the command line, and take a
+// choice of days.
+constexpr Requests takingLog =
+    with(Request::Figures) | with(Request::Summary) | with(Request::Bulletin);
 
 using Refusal = std::string;
 
@@ -50,12 +52,43 @@ Refusal takeNothing(Options&, std::string_view) {
 
 Refusal takeCsv(Options& options, std::string_view) {
     options.form = FiguresForm::Csv;
+    options.formNamed = true;
     return {};
 }
 
 Refusal takeJson(Options& options, std::string_view) {
     options.form = FiguresForm::Json;
+    options.formNamed = true;
     return {};
+}
+
+Refusal takeSummary(Options& options, std::string_view value) {
+    if (value.empty() || value == "day") {
+        options.summaryBy = SummaryBy::Day;
+    } else if (value == "month") {
+        options.summaryBy = SummaryBy::Month;
+    } else if (value == "hour") {
+        options.summaryBy = SummaryBy::Hour;
+    } else {
+        return "--summary takes day, month or hour, not '" + std::string(value) + "'";
+    }
+    return {};
+}
+
+Refusal takeDate(std::optional<DateChoice>& choice, std::string_view name,
+                 std::string_view value) {
+    choice = readDateChoice(value);
+    if (choice) return {};
+    return std::string(name) + " takes a date as 1992-09-21, today or yesterday, not '" +
+           std::string(value) + "'";
+}
+
+Refusal takeSince(Options& options, std::string_view value) {
+    return takeDate(options.since, "--since", value);
+}
+
+Refusal takeUntil(Options& options, std::string_view value) {
+    return takeDate(options.until, "--until", value);
 }
 
 Refusal takeAll(Options& options, std::string_view) {
@@ -70,6 +103,10 @@ constexpr std::array optionRules = {
     OptionRule{"--all", "", "", Takes::Nothing, Request::Menu, with(Request::Append), takeAll},
     OptionRule{"--csv", "", "", Takes::Nothing, Request::Figures, 0, takeCsv},
     OptionRule{"--json", "", "", Takes::Nothing, Request::Figures, 0, takeJson},
+    OptionRule{"--summary", "", "", Takes::OptionalValue, Request::Summary, 0, takeSummary},
+    OptionRule{"--bulletin", "", "", Takes::Nothing, Request::Bulletin, 0, takeNothing},
+    OptionRule{"--since", "", "", Takes::Value, Request::Menu, takingLog, takeSince},
+    OptionRule{"--until", "", "", Takes::Value, Request::Menu, takingLog, takeUntil},
     OptionRule{"--help", "-h", "/?", Takes::Nothing, Request::Help, 0, takeNothing},
     OptionRule{"--version", "-V", "", Takes::Nothing, Request::Version, 0, takeNothing},
 };
@@ -105,6 +142,12 @@ std::string namesMaking(Requests requests) {
         names += rule.name;
     }
     return names;
+}
+
+// --summary with --csv or --json: the summary's rows in that form.
+bool together(Request first, Request second) {
+    return (first == Request::Summary && second == Request::Figures) ||
+           (first == Request::Figures && second == Request::Summary);
 }
 
 bool isOption(std::string_view argument, bool slashQuestionMark) {
@@ -161,12 +204,15 @@ Refusal readInto(CommandLine& line, const std::vector<std::string_view>& argumen
                 break;
         }
         if (rule.makes != Request::Menu) {
-            if (options.request != Request::Menu) {
+            if (together(options.request, rule.makes)) {
+                options.request = Request::Summary;
+            } else if (options.request != Request::Menu) {
                 return std::string(requestOption) + " and " + std::string(argument) +
                        " do not go together";
+            } else {
+                options.request = rule.makes;
+                requestOption = argument;
             }
-            options.request = rule.makes;
-            requestOption = argument;
         }
         Refusal refusal = rule.take(options, value);
         if (!refusal.empty()) return refusal;

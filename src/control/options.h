@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/dates.h"
 #include "analysis/figures.h"
+#include "analysis/summary.h"
 
 namespace tt {
 
@@ -17,6 +19,8 @@ enum class Request {
     Menu,     // no option: the menu on the screen, or the piped keys
     Append,   // --append: item 3 for scripts and cron
     Figures,  // --csv, --json: the figures of one analysis on standard output
+    Summary,  // --summary: the runs gathered by periods, as text or with --csv, --json
+    Bulletin, // --bulletin: the last days' summary as a BBS bulletin
     Help,     // -h, --help (and /? on Windows)
     Version,  // -V, --version
 };
@@ -25,6 +29,10 @@ enum class Request {
 struct Options {
     Request request = Request::Menu;
     FiguresForm form = FiguresForm::Csv;  // with Figures: --csv or --json
+    bool formNamed = false;               // --csv or --json was given (with Summary: rows)
+    SummaryBy summaryBy = SummaryBy::Day; // --summary=day|month|hour
+    std::optional<DateChoice> since;      // --since=DATE: runs from that day on
+    std::optional<DateChoice> until;      // --until=DATE: runs up to that day
     bool allRuns = false;                 // --all: --append saves every run, as item 3 does
     std::optional<std::string> log;       // LOG as the shell names it; "-" is standard input
 };
