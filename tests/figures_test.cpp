@@ -71,7 +71,25 @@ TEST(FiguresNumbers, CountsWhole) {
 }
 
 ReportedRun run(std::string_view date, std::string_view start, std::string_view stop) {
-    return ReportedRun{start, date, stop, 9.499969482421875f, 57.0f, true, 6.000019073486328f};
+    return ReportedRun{start, date,  stop, 9.499969482421875f, 57.0f, true, 6.000019073486328f,
+                       {},    false, 0.0f};
+}
+
+// The six columns every row had before the ISO times and the carried count
+// came after them: a CSV row's first six cells, a JSON object's first six
+// members, each closed as it was.
+std::string firstSix(const std::string& row, FiguresForm form) {
+    if (form == FiguresForm::Csv) {
+        std::size_t at = 0;
+        bool quoted = false;
+        int commas = 0;
+        for (; at < row.size(); ++at) {
+            if (row[at] == '"') quoted = !quoted;
+            if (row[at] == ',' && !quoted && ++commas == 6) break;
+        }
+        return row.substr(0, at) + "\n";
+    }
+    return row.substr(0, row.find(",\"start_iso\":")) + "}\n";
 }
 
 TEST(FiguresRows, TextsQuotedAndEscaped) {
@@ -85,7 +103,8 @@ TEST(FiguresRows, TextsQuotedAndEscaped) {
          "09/28/92,14:02:30,14:12:00,9.500,57,6.000\n",
          R"({"date":"09/28/92","start":"14:02:30","stop":"14:12:00",)"
          R"("elapsed_minutes":9.500,"tossed":57,"rate":6.000})" "\n"},
-        {"empty texts, no rate", ReportedRun{"", "", "", 0.0f, 5.0f, false, 0.0f}, ",,,0.000,5,\n",
+        {"empty texts, no rate", ReportedRun{"", "", "", 0.0f, 5.0f, false, 0.0f, {}, false, 0.0f},
+         ",,,0.000,5,\n",
          R"({"date":"","start":"","stop":"","elapsed_minutes":0.000,"tossed":5,"rate":null})" "\n"},
         {"comma and quote", run("09,28", "a\"b", "\\"),
          "\"09,28\",\"a\"\"b\",\\,9.500,57,6.000\n",
@@ -115,11 +134,56 @@ TEST(FiguresRows, TextsQuotedAndEscaped) {
         std::string csv, json;
         tt::appendFigures(csv, FiguresForm::Csv, c.run);
         tt::appendFigures(json, FiguresForm::Json, c.run);
-        EXPECT_EQ(csv, c.csv) << c.name;
-        EXPECT_EQ(json, c.json) << c.name;
+        EXPECT_EQ(firstSix(csv, FiguresForm::Csv), c.csv) << c.name;
+        EXPECT_EQ(firstSix(json, FiguresForm::Json), c.json) << c.name;
+        // None of these has a date: no ISO times, nothing carried.
+        EXPECT_EQ(csv.substr(csv.size() - 5), ",,,0\n") << c.name;
+        const std::string noIso = R"(,"start_iso":null,"stop_iso":null,"carried":0})" "\n";
+        EXPECT_EQ(json.substr(json.size() - noIso.size()), noIso) << c.name;
     }
-    EXPECT_EQ(tt::figuresHeader(FiguresForm::Csv), "date,start,stop,elapsed_minutes,tossed,rate\n");
+    EXPECT_EQ(tt::figuresHeader(FiguresForm::Csv),
+              "date,start,stop,elapsed_minutes,tossed,rate,start_iso,stop_iso,carried\n");
     EXPECT_EQ(tt::figuresHeader(FiguresForm::Json), "");
+}
+
+// The ISO times: the start field's date with the start time, the stop on
+// the next day when the report puts it there, and none where a time is no
+// clock time or the start field had no date.
+TEST(FiguresRows, IsoTimesAndTheCarriedCount) {
+    const tt::DayNumber day = *tt::dayOf({1999, 12, 31});
+    const struct {
+        const char* name;
+        ReportedRun run;
+        const char* csvEnd;   // the last three cells
+        const char* jsonEnd;  // the last three members
+    } cases[] = {
+        {"on one day", {"23:58:00", "12/31/99", "23:59:30", 1.5f, 3.0f, true, 2.0f, day, false, 0.0f},
+         "1999-12-31T23:58:00,1999-12-31T23:59:30,0",
+         R"("start_iso":"1999-12-31T23:58:00","stop_iso":"1999-12-31T23:59:30","carried":0)"},
+        {"across midnight and the year",
+         {"23:58:00", "12/31/99", "00:03:30", 5.5f, 12.0f, true, 2.18f, day, true, 7.0f},
+         "1999-12-31T23:58:00,2000-01-01T00:03:30,7",
+         R"("start_iso":"1999-12-31T23:58:00","stop_iso":"2000-01-01T00:03:30","carried":7)"},
+        {"a stop that is no clock time",
+         {"23:58:00", "12/31/99", "00:03", 5.5f, 12.0f, true, 2.18f, day, true, 2.5f},
+         "1999-12-31T23:58:00,,2.5", R"("start_iso":"1999-12-31T23:58:00","stop_iso":null,"carried":2.5)"},
+        {"a start that is no clock time",
+         {"23:58:0", "12/31/99", "00:03:30", 5.5f, 12.0f, true, 2.18f, day, true, 0.0f}, ",,0",
+         R"("start_iso":null,"stop_iso":null,"carried":0)"},
+        {"a start of 24 hours",
+         {"24:00:00", "12/31/99", "00:03:30", 5.5f, 12.0f, true, 2.18f, day, true, 0.0f}, ",,0",
+         R"("start_iso":null,"stop_iso":null,"carried":0)"},
+    };
+    for (const auto& c : cases) {
+        std::string csv, json;
+        tt::appendFigures(csv, FiguresForm::Csv, c.run);
+        tt::appendFigures(json, FiguresForm::Json, c.run);
+        EXPECT_EQ(csv.substr(firstSix(csv, FiguresForm::Csv).size()), std::string(c.csvEnd) + "\n")
+            << c.name;
+        EXPECT_EQ(json.substr(firstSix(json, FiguresForm::Json).size() - 2),
+                  "," + std::string(c.jsonEnd) + "}\n")
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -434,7 +434,7 @@ void appendUnfinished(std::string& out) {
         if (entry.messages == 0) {
             line += "no messages";
         } else if (entry.into.empty()) {
-            line += messagesText(entry.messages) + ", in no run: the log ends before a stop";
+            line += messagesText(entry.messages) + ", reported in no run: no stop field follows";
         } else {
             line += messagesText(entry.messages) + ", into the run " + entry.into;
         }

@@ -46,27 +46,30 @@ HeadlessResult figures(const std::string& dir, const std::string& option,
 struct LogCase {
     const char* name;
     std::string log;
-    const char* csv;   // the rows under the header
-    const char* json;  // every line
+    const char* csv;   // the rows under the header, in the six columns they always had
+    const char* json;  // every line, with the six members they always had
+    std::vector<std::string> added;  // start_iso,stop_iso,carried of each row
 };
 
 void PrintTo(const LogCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string header = "date,start,stop,elapsed_minutes,tossed,rate\n";
+const std::string header = "date,start,stop,elapsed_minutes,tossed,rate,start_iso,stop_iso,carried\n";
 
 const LogCase logCases[] = {
     {"the worked example",
      crlf({separator, start("14:02:30"), toss(57), stop("14:12:00")}),
      "09/28/92,14:02:30,14:12:00,9.500,57,6.000\n",
      "{\"date\":\"09/28/92\",\"start\":\"14:02:30\",\"stop\":\"14:12:00\","
-     "\"elapsed_minutes\":9.500,\"tossed\":57,\"rate\":6.000}\n"},
+     "\"elapsed_minutes\":9.500,\"tossed\":57,\"rate\":6.000}\n",
+     {"1992-09-28T14:02:30,1992-09-28T14:12:00,0"}},
     {"no elapsed time, no rate",
      crlf({start("10:00:00"), toss(5), stop("10:00:00")}),
      "09/28/92,10:00:00,10:00:00,0.000,5,\n",
      "{\"date\":\"09/28/92\",\"start\":\"10:00:00\",\"stop\":\"10:00:00\","
-     "\"elapsed_minutes\":0.000,\"tossed\":5,\"rate\":null}\n"},
+     "\"elapsed_minutes\":0.000,\"tossed\":5,\"rate\":null}\n",
+     {"1992-09-28T10:00:00,1992-09-28T10:00:00,0"}},
     {"stops earlier than the start lie on the next day, written in full past the picture",
      crlf({start("23:58:00"), toss(12), stop("00:03:30"), separator, start("06:00:00"),
            toss(100), stop("05:00:00")}),
@@ -75,7 +78,8 @@ const LogCase logCases[] = {
      "{\"date\":\"09/28/92\",\"start\":\"23:58:00\",\"stop\":\"00:03:30\","
      "\"elapsed_minutes\":5.500,\"tossed\":12,\"rate\":2.182}\n"
      "{\"date\":\"09/28/92\",\"start\":\"06:00:00\",\"stop\":\"05:00:00\","
-     "\"elapsed_minutes\":1380.000,\"tossed\":100,\"rate\":0.072}\n"},
+     "\"elapsed_minutes\":1380.000,\"tossed\":100,\"rate\":0.072}\n",
+     {"1992-09-28T23:58:00,1992-09-29T00:03:30,0", "1992-09-28T06:00:00,1992-09-29T05:00:00,0"}},
     {"a rate beyond the picture, and one beyond even its % form",
      crlf({start("09:00:00"), toss(57), stop("09:00:01"), separator, start("00:00:00"),
            toss(999), toss(999), toss(999), toss(999), toss(999), toss(999), toss(999),
@@ -86,7 +90,8 @@ const LogCase logCases[] = {
      "{\"date\":\"09/28/92\",\"start\":\"09:00:00\",\"stop\":\"09:00:01\","
      "\"elapsed_minutes\":0.017,\"tossed\":57,\"rate\":3423.186}\n"
      "{\"date\":\"09/28/92\",\"start\":\"00:00:00\",\"stop\":\"00:00:.1\","
-     "\"elapsed_minutes\":0.002,\"tossed\":19980,\"rate\":11988000.000}\n"},
+     "\"elapsed_minutes\":0.002,\"tossed\":19980,\"rate\":11988000.000}\n",
+     {"1992-09-28T09:00:00,1992-09-28T09:00:01,0", "1992-09-28T00:00:00,,0"}},
     {"counts carried over a run without a stop, and a second stop in one run",
      crlf({separator, start("01:00:00", "09/27/1992"), toss(10), separator,
            start("02:00:00", "09/29/1992"), toss(5), "#  Imported NETMAIL from 1:999/3",
@@ -97,7 +102,9 @@ const LogCase logCases[] = {
      "{\"date\":\"09/29/92\",\"start\":\"02:00:00\",\"stop\":\"02:10:00\","
      "\"elapsed_minutes\":10.000,\"tossed\":16,\"rate\":1.600}\n"
      "{\"date\":\"\",\"start\":\"\",\"stop\":\"02:20:00\","
-     "\"elapsed_minutes\":140.000,\"tossed\":2,\"rate\":0.014}\n"},
+     "\"elapsed_minutes\":140.000,\"tossed\":2,\"rate\":0.014}\n",
+     // The first run's 10 messages came before its own start.
+     {"1992-09-29T02:00:00,1992-09-29T02:10:00,10", ",,0"}},
     {"texts with a comma, a quote, a backslash, control bytes and code page 437 letters",
      crlf({"\"Start Time:  14,02,30  09/28/1992\"", toss(57), "Stop Time :  14:12:\"0",
            separator, "\"Start Time:  14:02:30  \x81\x94\\\r\n/1992\"", toss(3),
@@ -109,11 +116,34 @@ const LogCase logCases[] = {
      "\"elapsed_minutes\":9.500,\"tossed\":57,\"rate\":6.000}\n"
      "{\"date\":\"\xC3\xBC\xC3\xB6\\\\\xE2\x99\xAA\xE2\x97\x99/92\",\"start\":\"14:02:30\","
      "\"stop\":\"14:1\xE2\x97\x8B\xE2\x98\xBA\xE2\x8C\x82" "0\",\"elapsed_minutes\":1438.500,"
-     "\"tossed\":3,\"rate\":0.002}\n"},
-    {"a log without runs", crlf({separator, "Wildmail finished"}), "", ""},
+     "\"tossed\":3,\"rate\":0.002}\n",
+     {",,0", ",,0"}},
+    {"a log without runs", crlf({separator, "Wildmail finished"}), "", "", {}},
 };
 
 class FiguresOfLogs : public ::testing::TestWithParam<LogCase> {};
+
+// The rows as they were, each with the columns that came after them.
+std::string withAdded(const std::string& rows, const std::vector<std::string>& added, bool json) {
+    std::string out;
+    std::size_t from = 0;
+    for (const std::string& cells : added) {
+        const std::size_t end = rows.find('\n', from);
+        if (end == std::string::npos) return out + "(fewer rows than added columns)";
+        if (!json) {
+            out += rows.substr(from, end - from) + "," + cells + "\n";
+        } else {
+            std::vector<std::string> value;
+            std::stringstream in(cells + ",");
+            for (std::string cell; std::getline(in, cell, ',');) value.push_back(cell);
+            auto text = [](const std::string& v) { return v.empty() ? "null" : "\"" + v + "\""; };
+            out += rows.substr(from, end - from - 1) + ",\"start_iso\":" + text(value[0]) +
+                   ",\"stop_iso\":" + text(value[1]) + ",\"carried\":" + value[2] + "}\n";
+        }
+        from = end + 1;
+    }
+    return out;
+}
 
 TEST_P(FiguresOfLogs, CsvAndJsonAreTheReportsRuns) {
     const LogCase& c = GetParam();
@@ -123,11 +153,11 @@ TEST_P(FiguresOfLogs, CsvAndJsonAreTheReportsRuns) {
     const HeadlessResult csv = figures(dir.path, "--csv", {"log file.txt"});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.err, "");
-    EXPECT_EQ(csv.out, header + c.csv);
+    EXPECT_EQ(csv.out, header + withAdded(c.csv, c.added, false));
     const HeadlessResult json = figures(dir.path, "--json", {dir.path + "/log file.txt"});
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(json.out, c.json);
+    EXPECT_EQ(json.out, withAdded(c.json, c.added, true));
     // Nothing is written beside the log.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
@@ -268,7 +298,7 @@ void expectSameRuns(const std::string& results, const std::string& csv) {
         std::string elapsed = plainly(after(report[2], "Elapsed Time (minutes) = "));
         std::string rate = plainly(after(report[4], "Tossing rate (msg/min) = "));
         const std::vector<std::string> row = split(rows[run + 1] + ",", ",");
-        ASSERT_EQ(row.size(), 6u) << rows[run + 1];
+        ASSERT_EQ(row.size(), 9u) << rows[run + 1];
         // The picture's scientific form keeps five digits; the row has all.
         for (auto [shown, full] : {std::pair{&elapsed, row[3]}, std::pair{&rate, row[5]}}) {
             if (shown->find('E') == std::string::npos) {
