@@ -1,11 +1,12 @@
 // The figures writers over arbitrary runs: texts of any bytes and values of
-// any single-precision size. Every CSV row must read back as six fields by
-// the quoting rules of RFC 4180, and every JSON line must be one valid JSON
-// object (RFC 8259) with the six keys, checked by a strict reader here; and
+// any single-precision size, any day of their start. Every CSV row must
+// read back as nine fields by the quoting rules of RFC 4180, and every JSON
+// line must be one valid JSON object (RFC 8259) with the nine keys, checked by a strict reader here; and
 // both must be the bytes the general rules write, without the quick paths.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,7 +148,7 @@ void checkJsonLine(std::string_view line) {
     std::vector<std::string> keys;
     if (!json.object(1, &keys) || json.more()) __builtin_trap();
     const std::vector<std::string> want = {"date", "start", "stop", "elapsed_minutes", "tossed",
-                                           "rate"};
+                                           "rate", "start_iso", "stop_iso", "carried"};
     if (keys != want) __builtin_trap();
 }
 
@@ -212,8 +213,9 @@ float floatOf(const std::uint8_t* data) {
 }  // namespace
 
 // Each run takes 3 texts of up to 8 bytes (a length byte, then the bytes)
-// and 13 bytes of values: elapsed minutes, count, rate and whether there is
-// a rate.
+// and 20 bytes of values: elapsed minutes, count, rate, whether there is a
+// rate, a start day and whether the stop is on the next day, and the count
+// carried.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string csv(tt::figuresHeader(tt::FiguresForm::Csv));
     std::string json;
@@ -228,13 +230,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             text.assign(reinterpret_cast<const char*>(data + at), taken);
             at += taken;
         }
-        std::uint8_t values[13] = {};
+        std::uint8_t values[20] = {};
         const std::size_t taken = std::min<std::size_t>(sizeof values, size - at);
         std::memcpy(values, data + at, taken);
         at += taken;
-        const tt::ReportedRun run{texts[0], texts[1], texts[2], floatOf(values),
+        std::optional<tt::DayNumber> day;
+        if ((values[12] & 2) != 0) day = (values[13] << 8 | values[14]) * 3 - 60000;
+        const tt::ReportedRun run{texts[0],           texts[1],
+                                  texts[2],           floatOf(values),
                                   floatOf(values + 4), (values[12] & 1) != 0,
-                                  floatOf(values + 8)};
+                                  floatOf(values + 8), day,
+                                  (values[12] & 4) != 0, floatOf(values + 16)};
         tt::appendFigures(csv, tt::FiguresForm::Csv, run);
         tt::appendFigures(json, tt::FiguresForm::Json, run);
         // The quick paths give the bytes the general rules give.
@@ -248,11 +254,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool header = true;
     for (std::size_t end; (end = csv.find('\n', from)) != std::string::npos; from = end + 1) {
         const std::vector<std::string> fields = csvFields(std::string_view(csv).substr(from, end - from));
-        if (fields.size() != 6) __builtin_trap();
+        if (fields.size() != 9) __builtin_trap();
         if (!header) {
             checkNumber(fields[3], true);
             checkNumber(fields[4], false);
             if (!fields[5].empty()) checkNumber(fields[5], true);
+            for (const std::string& iso : {fields[6], fields[7]}) {
+                if (!iso.empty() && (iso.size() != 19 || iso[10] != 'T')) __builtin_trap();
+            }
+            checkNumber(fields[8], false);
         }
         header = false;
     }
