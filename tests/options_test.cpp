@@ -131,3 +131,101 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLines, ::testing::ValuesIn(lineCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// The summary, the bulletin and the choice of days.
+struct SummaryLineCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    Request request;
+    bool formNamed;
+    FiguresForm form;
+    tt::SummaryBy by;
+    std::optional<tt::DayNumber> since;  // as typed: a day, or an offset from today
+    std::optional<tt::DayNumber> until;
+    std::string refusal;
+};
+
+void PrintTo(const SummaryLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr auto day = tt::SummaryBy::Day;
+const std::optional<tt::DayNumber> noDay;
+const tt::DayNumber sep21 = *tt::dayOf({1992, 9, 21});
+const tt::DayNumber sep28 = *tt::dayOf({1992, 9, 28});
+
+const SummaryLineCase summaryLineCases[] = {
+    {"summary", {"--summary"}, Request::Summary, false, csv, day, noDay, noDay, ""},
+    {"summary by month", {"--summary=month"}, Request::Summary, false, csv, tt::SummaryBy::Month,
+     noDay, noDay, ""},
+    {"summary by hour of a log", {"WM.LOG", "--summary=hour"}, Request::Summary, false, csv,
+     tt::SummaryBy::Hour, noDay, noDay, ""},
+    {"summary as json", {"--summary=day", "--json"}, Request::Summary, true, json, day, noDay,
+     noDay, ""},
+    {"csv then summary", {"--csv", "--summary=month"}, Request::Summary, true, csv,
+     tt::SummaryBy::Month, noDay, noDay, ""},
+    {"bulletin", {"--bulletin", "-"}, Request::Bulletin, false, csv, day, noDay, noDay, ""},
+    {"csv since and until", {"--csv", "--since=1992-09-21", "--until", "1992-09-28"},
+     Request::Figures, true, csv, day, sep21, sep28, ""},
+    {"summary since today", {"--since=today", "--summary"}, Request::Summary, false, csv, day,
+     1000000, noDay, ""},
+    {"bulletin until yesterday", {"--bulletin", "--until=yesterday"}, Request::Bulletin, false,
+     csv, day, noDay, 1000000 - 1, ""},
+
+    {"a week", {"--summary=week"}, Request::Menu, false, csv, day, noDay, noDay,
+     "--summary takes day, month or hour, not 'week'"},
+    {"summary twice", {"--summary", "--summary=hour"}, Request::Menu, false, csv, day, noDay,
+     noDay, "--summary is given twice"},
+    {"summary and bulletin", {"--summary", "--bulletin"}, Request::Menu, false, csv, day, noDay,
+     noDay, "--summary and --bulletin do not go together"},
+    {"summary and append", {"--append", "--summary"}, Request::Menu, false, csv, day, noDay,
+     noDay, "--append and --summary do not go together"},
+    {"a date in the report's form", {"--csv", "--since=09/21/92"}, Request::Menu, false, csv,
+     day, noDay, noDay, "--since takes a date as 1992-09-21, today or yesterday, not '09/21/92'"},
+    {"a day that is none", {"--summary", "--until=1992-02-30"}, Request::Menu, false, csv, day,
+     noDay, noDay, "--until takes a date as 1992-09-21, today or yesterday, not '1992-02-30'"},
+    {"no date", {"--summary", "--since"}, Request::Menu, false, csv, day, noDay, noDay,
+     "--since needs a value"},
+    {"since for the menu", {"--since=today"}, Request::Menu, false, csv, day, noDay, noDay,
+     "--since goes with --csv or --json or --summary or --bulletin only"},
+    {"until with append", {"--append", "--until=today"}, Request::Menu, false, csv, day, noDay,
+     noDay, "--until goes with --csv or --json or --summary or --bulletin only"},
+    {"a value for bulletin", {"--bulletin=day"}, Request::Menu, false, csv, day, noDay, noDay,
+     "--bulletin takes no value"},
+    {"two logs for the summary", {"--summary", "a", "b"}, Request::Menu, false, csv, day, noDay,
+     noDay, "--summary takes one log, not more"},
+};
+
+// A day as typed: the day itself, or today and yesterday as offsets from
+// today, 1000000 days apart from any real day.
+std::optional<tt::DayNumber> asTyped(const std::optional<tt::DateChoice>& choice) {
+    if (!choice) return {};
+    return choice->fromToday ? choice->day + 1000000 : choice->day;
+}
+
+class SummaryCommandLines : public ::testing::TestWithParam<SummaryLineCase> {};
+
+TEST_P(SummaryCommandLines, AreTakenOrRefusedWhole) {
+    const SummaryLineCase& c = GetParam();
+    const tt::CommandLine line = tt::readCommandLine(c.arguments, false);
+    EXPECT_EQ(line.refusal, c.refusal);
+    EXPECT_EQ(line.options.request, c.request);
+    EXPECT_EQ(line.options.formNamed, c.formNamed);
+    EXPECT_EQ(line.options.form, c.form);
+    EXPECT_EQ(line.options.summaryBy, c.by);
+    EXPECT_EQ(asTyped(line.options.since), c.since);
+    EXPECT_EQ(asTyped(line.options.until), c.until);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SummaryCommandLines, ::testing::ValuesIn(summaryLineCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace

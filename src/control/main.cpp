@@ -65,6 +65,8 @@ constexpr std::string_view usageRest = "The manual page tosstime(1) tells the re
 const std::string usage =
     std::string(usageLine) +
     "       tosstime --csv [LOG] | --json [LOG]\n"
+    "       tosstime --summary[=day|month|hour] [--csv | --json] [LOG]\n"
+    "       tosstime --bulletin [LOG]\n"
     "\n"
     "Reports every tossing run in the log of the Wildmail mail tosser: when it\n"
     "started and stopped, how many messages it tossed and how many a minute, on\n"
@@ -84,7 +86,19 @@ const std::string usage =
     "                 for an elapsed time of 0): of LOG, a file named as the shell\n"
     "                 names it, or of the log TOSSTIME.CFG names; no screen, no\n"
     "                 file written; a failure is one line on standard error and 1\n"
-    "  --json [LOG]   the same as JSON Lines: one object a run, with those keys\n" +
+    "  --json [LOG]   the same as JSON Lines: one object a run, with those keys\n"
+    "                 (both add start_iso, stop_iso and carried after them)\n"
+    "  --summary[=day|month|hour] [LOG]\n"
+    "                 the same runs gathered by the day or month of their start\n"
+    "                 (day unless told), or by the hour of the day: a table of\n"
+    "                 runs, messages, minutes and rates a period, the total, the\n"
+    "                 five slowest and fastest runs and the runs that reached no\n"
+    "                 stop field; with --csv or --json the period rows in that form\n"
+    "  --bulletin [LOG]  the last days' summary as a BBS bulletin: code page 437\n"
+    "                 and ANSI colours, at most 79 columns and 23 rows\n"
+    "  --since=DATE, --until=DATE\n"
+    "                 with the four above: only the runs that started from or up\n"
+    "                 to that day (YYYY-MM-DD, today or yesterday)\n" +
     std::string(usageHelpOption) +
     "  -V, --version  show the version and exit\n"
     "\n" +
