@@ -497,7 +497,7 @@ TEST(WindowsFigures, DemoFiguresAreTheLinuxBytes) {
     if (exe.empty()) GTEST_SKIP() << "TOSSTIME_WINDOWS_EXE names no Windows build";
     std::string wine = environment("TOSSTIME_WINE");
     if (wine.empty()) wine = "/usr/lib/wine/wine64";
-    for (const char* option : {"--csv", "--json"}) {
+    for (const char* option : {"--csv", "--json", "--summary", "--bulletin"}) {
         TempDir dir = makeDemoCopy();
         const HeadlessResult linux = figures(dir.path, option);
         ASSERT_EQ(linux.status, 0);

@@ -212,6 +212,7 @@ ScriptChild startScript(const ScriptOptions& options) {
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8",
                                  "LC_ALL=C.UTF-8", "HOME=" + options.workDir};
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -24,6 +24,7 @@ enum class ScriptOutput {
 struct ScriptOptions {
     std::string workDir;
     std::vector<std::string> args;  // argv[1...]
+    std::vector<std::string> environment;  // NAME=value beside PATH, TERM, LANG, LC_ALL, HOME
     std::string input;              // standard input's bytes, then its end
     bool inputKeptOpen = false;     // standard input a pipe that ends only at closeInput
     ScriptOutput output = ScriptOutput::File;
