@@ -224,7 +224,7 @@ TEST(FiguresForSpreadsheets, NoCellOfAHostileLogBeginsAFormula) {
     ASSERT_TRUE(strictCsvCells(csv.out, rows)) << csv.out;
     ASSERT_EQ(rows.size(), 5u) << csv.out;
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 6u) << csv.out;
+        ASSERT_EQ(row.size(), 9u) << csv.out;
         for (const std::string& cell : row) {
             EXPECT_EQ(std::string("=+-@\t\r").find(cell.empty() ? 'x' : cell.front()),
                       std::string::npos)
@@ -246,7 +246,8 @@ TEST(FiguresForSpreadsheets, NoCellOfAHostileLogBeginsAFormula) {
               "1:00:00");
     EXPECT_EQ(rows[3][2], "'=cmd|' /");
     EXPECT_EQ(rows[4], (std::vector<std::string>{"09/28/92", "14:02:30", "14:12:00", "9.500", "4",
-                                                 "0.421"}));
+                                                 "0.421", "1992-09-28T14:02:30",
+                                                 "1992-09-28T14:12:00", "0"}));
     // JSON is read by programs, not run: its texts stay as they are.
     const HeadlessResult json = figures(dir.path, "--json", {"WM.LOG"});
     ASSERT_EQ(json.status, 0) << json.err;
