@@ -426,6 +426,11 @@ const FailureCase failureCases[] = {
      "tosstime: Path/File access error: the Wildmail log file . cannot be read.\n"},
     {"a read error", {"--csv", "/proc/self/mem"}, ScriptOutput::File, 1,
      "tosstime: Device I/O error: the Wildmail log file /proc/self/mem cannot be read.\n"},
+    // A summary is written whole or not at all.
+    {"no log for the summary", {"--summary=hour", "missing.log"}, ScriptOutput::File, 1,
+     "tosstime: File not found: the Wildmail log file missing.log cannot be read.\n"},
+    {"a read error in the bulletin", {"--bulletin", "/proc/self/mem"}, ScriptOutput::File, 1,
+     "tosstime: Device I/O error: the Wildmail log file /proc/self/mem cannot be read.\n"},
     {"two logs", {"--csv", "a.log", "b.log"}, ScriptOutput::File, 2,
      "tosstime: --csv takes one log, not more; try 'tosstime --help'\n"},
 };
@@ -457,7 +462,7 @@ TEST(FiguresOutput, FullClosedOrBrokenStandardOutputIsTold) {
         {ScriptOutput::BrokenPipe, "tosstime: standard output: Broken pipe\n"},
     };
     for (const auto& c : cases) {
-        for (const char* option : {"--csv", "--json"}) {
+        for (const char* option : {"--csv", "--json", "--summary", "--bulletin"}) {
             TempDir dir = makeDemoCopy();
             const HeadlessResult run = figures(dir.path, option, {}, c.output);
             EXPECT_EQ(run.status, 1) << option;
