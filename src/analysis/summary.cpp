@@ -50,11 +50,10 @@ void addFigures(PeriodFigures& to, const PeriodFigures& from) {
     }
 }
 
-// A run of the top lists: its rate, its place in the log and how it is
-// named (its ISO date or the report's date text, and its start time).
+// A run of the top lists: its rate and how it is named (its ISO date or the
+// report's date text, and its start time).
 struct RankedRun {
     float rate = 0;
-    long order = 0;
     std::string date;  // code page 437, one column a byte
     std::string start;
 };
@@ -76,7 +75,6 @@ struct Summary {
     std::map<long, PeriodFigures> periods;  // by day, first day of the month, or hour
     PeriodFigures undated;                  // the runs without ISO times
     bool anyUndated = false;
-    long order = 0;  // runs reported so far
     std::vector<RankedRun> slowest;  // at most five, slowest first
     std::vector<RankedRun> fastest;  // at most five, fastest first
     std::vector<UnfinishedEntry> unfinished;
@@ -517,7 +515,6 @@ void beginSummary(SummaryBy by, const DaySelection& selection) {
 }
 
 bool takeSummaryRun(const ReportedRun& run) {
-    const long order = summary.order++;
     const std::string date = runDate(run.startDay, run.dateText);
     const std::string into = date + " " + runStart(run.startTime) + "-" + std::string(run.stopTime);
     for (; summary.awaitingRun < summary.unfinished.size(); ++summary.awaitingRun) {
@@ -532,7 +529,7 @@ bool takeSummaryRun(const ReportedRun& run) {
     figures.thousandths += thousandthsOf(run.elapsedMinutes);
     if (run.hasRate) {
         addRate(figures, run.rate);
-        const RankedRun ranked{run.rate, order, date, runStart(run.startTime)};
+        const RankedRun ranked{run.rate, date, runStart(run.startTime)};
         rank(summary.slowest, ranked, [](float a, float b) { return a < b; });
         rank(summary.fastest, ranked, [](float a, float b) { return a > b; });
     }
