@@ -124,7 +124,7 @@ int main() {
 
     start = Clock::now();
     for (int r = 0; r < rounds; ++r) {
-        for (float x : pictureValues) length += tt::formatPicture("###.###", x).size();
+        for (float x : pictureValues) length += tt::formatPicture(x).size();
     }
     std::printf("  formatPicture ###.###   %8.1f ns/call\n",
                 nanosecondsPerCall(start, static_cast<std::size_t>(rounds) * pictureValues.size()));

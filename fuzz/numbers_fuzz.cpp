@@ -37,7 +37,7 @@ void checkPlainForm(float x) {
 }
 
 void checkPictureForm(float x) {
-    const std::string text = tt::formatPicture("###.###", x);
+    const std::string text = tt::formatPicture(x);
     check(text.size() >= 7 && text.size() <= 12);
     check(text.back() != ' ');
     // Only a negative value has a "-": the exponents of this form are never negative.

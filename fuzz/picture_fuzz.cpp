@@ -15,7 +15,7 @@ namespace {
 
 void checkSame(float x) {
     if (!std::isfinite(x)) return;  // never stored, so never written
-    if (tt::formatPicture("###.###", x) != tt::generalPicture(x)) std::abort();
+    if (tt::formatPicture(x) != tt::generalPicture(x)) std::abort();
 }
 
 void checkAround(float x) {

@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tt::printLine(dateText);
     tt::printLine("Stop Time  :  " + stopTime);
     tt::printText("Elapsed Time (minutes) = ");
-    tt::printLine(tt::formatPicture("###.###", reported.elapsedMinutes));
+    tt::printLine(tt::formatPicture(reported.elapsedMinutes));
     tt::printText("Number of messages tossed: ");
     tt::printLine(tt::formatNumber(reported.tossed));
     tt::printText("Tossing rate (msg/min) = ");
-    tt::printLine(reported.hasRate ? tt::formatPicture("###.###", reported.rate) : "no rate");
+    tt::printLine(reported.hasRate ? tt::formatPicture(reported.rate) : "no rate");
     tt::printLine("");
     check(sameScreen(shown, snapshot()));
     return 0;

@@ -332,15 +332,9 @@ using tt::testing::HostFaults;
 using tt::testing::readFile;
 using tt::testing::writeFile;
 
-HostFault once(HostCall call, HostStatus status, int nth = 1) {
-    return HostFault{call, nth, status, false, {}};
-}
-HostFault forGood(HostCall call, HostStatus status) {
-    return HostFault{call, 1, status, true, {}};
-}
-HostFault shortWrite(std::size_t taken) {
-    return HostFault{HostCall::Write, 1, HostStatus::Ok, false, taken};
-}
+using tt::testing::forGood;
+using tt::testing::once;
+using tt::testing::shortWrite;
 
 std::string crlf(std::initializer_list<std::string_view> lines) {
     std::string text;

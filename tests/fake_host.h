@@ -32,6 +32,19 @@ struct HostFaults {
     HostFaults& operator=(const HostFaults&) = delete;
 };
 
+// The faults most tests set: the n-th call of a kind failing once, every
+// call of a kind failing, and a write that takes fewer bytes, as a full
+// disk does.
+inline HostFault once(HostCall call, HostStatus status, int nth = 1) {
+    return HostFault{call, nth, status, false, {}};
+}
+inline HostFault forGood(HostCall call, HostStatus status) {
+    return HostFault{call, 1, status, true, {}};
+}
+inline HostFault shortWrite(std::size_t taken) {
+    return HostFault{HostCall::Write, 1, HostStatus::Ok, false, taken};
+}
+
 // How many calls of that kind (of every kind) the host was asked for.
 int hostCalls(HostCall call);
 int hostCalls();

@@ -446,15 +446,15 @@ TEST(FormatPicture, WritesThreeDecimalsInSevenCharactersOrBehindPercent) {
         {0x1p-149f, "  0.000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tt::formatPicture("###.###", c.x), c.text) << exactDecimal(c.x);
+        EXPECT_EQ(tt::formatPicture(c.x), c.text) << exactDecimal(c.x);
     }
 }
 
 TEST(FormatPicture, RoundsTheStoredValueNotTheWrittenOne) {
     // 2.0005 is stored just below the half, 0.0005 just above.
-    EXPECT_EQ(tt::formatPicture("###.###", storedFrom("2.0005")), "  2.000");
-    EXPECT_EQ(tt::formatPicture("###.###", storedFrom("0.0005")), "  0.001");
-    EXPECT_EQ(tt::formatPicture("###.###", storedFrom("999.9995")), "%1000.000");
+    EXPECT_EQ(tt::formatPicture(storedFrom("2.0005")), "  2.000");
+    EXPECT_EQ(tt::formatPicture(storedFrom("0.0005")), "  0.001");
+    EXPECT_EQ(tt::formatPicture(storedFrom("999.9995")), "%1000.000");
     EXPECT_EQ(tt::formatNumber(storedFrom("5.7")), " 5.7 ");
     EXPECT_EQ(tt::formatNumber(storedFrom("123456.7")), " 123456.7 ");
 }

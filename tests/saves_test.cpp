@@ -136,15 +136,9 @@ class Saves : public AnalysisTest {
     }
 };
 
-HostFault once(HostCall call, HostStatus status, int nth = 1) {
-    return HostFault{call, nth, status, false, {}};
-}
-HostFault forGood(HostCall call, HostStatus status) {
-    return HostFault{call, 1, status, true, {}};
-}
-HostFault shortWrite(std::size_t taken) {
-    return HostFault{HostCall::Write, 1, HostStatus::Ok, false, taken};
-}
+using tt::testing::forGood;
+using tt::testing::once;
+using tt::testing::shortWrite;
 
 // What a save leaves after the old content.
 enum class Kept { Nothing, Filler, Everything };

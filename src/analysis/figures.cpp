@@ -124,7 +124,7 @@ std::string isoStopText(const ReportedRun& run) {
 }
 
 std::string thousandthsText(float value) {
-    const std::string picture = formatPicture("###.###", value);
+    const std::string picture = formatPicture(value);
     if (picture.find('E') == std::string::npos) {
         return picture.substr(picture.find_first_not_of(" %"));
     }

@@ -86,7 +86,7 @@ void formRate() {
     }
     work.rate = store(divide(tossRun.tossed, tossRun.elapsedMinutes));
     work.hasRate = true;
-    work.rateLine.append(formatPicture("###.###", work.rate));
+    work.rateLine.append(formatPicture(work.rate));
 }
 
 void formTexts() {
@@ -95,7 +95,7 @@ void formTexts() {
         .append(onLabel)
         .append(tossRun.dateText);
     work.stopLine.assign(stopLabel).append(tossRun.stopTime);
-    work.elapsedLine.assign(elapsedLabel).append(formatPicture("###.###", tossRun.elapsedMinutes));
+    work.elapsedLine.assign(elapsedLabel).append(formatPicture(tossRun.elapsedMinutes));
     work.tossedLine.assign(tossedLabel).append(formatNumber(tossRun.tossed));
 }
 
@@ -125,6 +125,9 @@ bool writeResults() {
 // The screen lines go out in pieces, which decide the wrapping there. A
 // line that begins a row and fits on it, with no control code before its
 // last piece, goes out whole: the pieces would put it in the same cells.
+// Only the start line can be otherwise: the lines after it each begin a
+// row, after the line end of the one before, and their labels and figures
+// hold no control code and fit on it.
 
 bool holdsControlCode(std::string_view text) {
     for (const char c : text) {
@@ -135,17 +138,6 @@ bool holdsControlCode(std::string_view text) {
 
 bool fitsWhole(std::string_view line) {
     return console.column == 1 && line.size() <= static_cast<std::size_t>(screenColumns);
-}
-
-// A label and its value: the label holds no control code.
-void showLabelled(const std::string& line, std::string_view label) {
-    if (fitsWhole(line)) {
-        printLine(line);
-        return;
-    }
-    const std::string_view text = line;
-    printText(text.substr(0, label.size()));
-    printLine(text.substr(label.size()));
 }
 
 void showResults() {
@@ -161,9 +153,9 @@ void showResults() {
         printLine(line.substr(timeEnd + onLabel.size()));
     });
     runStep(Step::ReportScreenLine, [] { printLine(work.stopLine); });
-    runStep(Step::ReportScreenLine, [] { showLabelled(work.elapsedLine, elapsedLabel); });
-    runStep(Step::ReportScreenLine, [] { showLabelled(work.tossedLine, tossedLabel); });
-    runStep(Step::ReportScreenLine, [] { showLabelled(work.rateLine, rateLabel); });
+    runStep(Step::ReportScreenLine, [] { printLine(work.elapsedLine); });
+    runStep(Step::ReportScreenLine, [] { printLine(work.tossedLine); });
+    runStep(Step::ReportScreenLine, [] { printLine(work.rateLine); });
     runStep(Step::ReportScreenLine, [] { printLine(""); });
 }
 

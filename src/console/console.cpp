@@ -68,13 +68,13 @@ constexpr int pauseSliceMicroseconds = 10000;
 // 24 slots as a ring starting at `top`; row 25 has the last slot.
 struct ScreenRows {
     unsigned char chars[screenRows][screenColumns];
-    unsigned char colours[screenRows][screenColumns];  // see colourOf
+    unsigned char colours[screenRows][screenColumns];  // see colourByte
     int top;
 };
 
 // A cell's colours in a byte: foreground in bits 0-3, background in 4-6,
 // blink in bit 7.
-constexpr unsigned char colourOf(int foreground, int background, bool blink) {
+constexpr unsigned char colourByte(int foreground, int background, bool blink) {
     return static_cast<unsigned char>(foreground | background << 4 | (blink ? 0x80 : 0));
 }
 
@@ -84,7 +84,7 @@ constexpr ScreenRows startScreen() {
         for (int column = 0; column < screenColumns; ++column) {
             const Cell cell;
             start.chars[row][column] = cell.ch;
-            start.colours[row][column] = colourOf(cell.fg, cell.bg, cell.blink);
+            start.colours[row][column] = colourByte(cell.fg, cell.bg, cell.blink);
         }
     }
     return start;
@@ -96,7 +96,7 @@ struct Model {
     Cell builtCells[screenRows][screenColumns];  // the cells as last built from it
     bool cellsStale = true;                      // a change came since they were built
     // The current colours as a cell's colour byte, kept by setColor.
-    unsigned char colour = colourOf(Cell{}.fg, Cell{}.bg, Cell{}.blink);
+    unsigned char colour = colourByte(Cell{}.fg, Cell{}.bg, Cell{}.blink);
     // When checkBreak last presented and polled.
     std::chrono::steady_clock::time_point lastService;
 };
@@ -748,7 +748,7 @@ void setColor(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 7) return;
     console.foreground = foreground;
     console.background = background;
-    model.colour = colourOf(foreground & 15, background, foreground >= 16);
+    model.colour = colourByte(foreground & 15, background, foreground >= 16);
 }
 
 void locate(int row, int column) {

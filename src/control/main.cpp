@@ -1,6 +1,7 @@
-// The entry point: the terminal around the program, and the one place where
-// every end of the program arrives to close the files and give the terminal
-// back.
+// The entry point: the command line, the terminal around the program, and
+// where every end of the menu's run and of --append arrives to close the
+// files and give the terminal back. The figures run (--csv, --json) has its
+// own, which writes the rows formed before its end (figures_run.cpp).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -447,10 +447,6 @@ double numericValue(std::string_view text) {
     return decimalValue(n);
 }
 
-double floorValue(double x) {
-    return std::floor(x);
-}
-
 std::int16_t roundToWhole(double x) {
     const double below = std::floor(x);
     const double fraction = x - below;  // exact for every double
@@ -792,7 +788,7 @@ bool writeThousandths(float x, char*& out) {
 
 // Only the picture "###.###" is in use: three places before the point and
 // three after, seven characters wide.
-std::string formatPicture(std::string_view /*picture*/, float x) {
+std::string formatPicture(float x) {
     char text[24];
     char* out = text;
     if (writeThousandths(x, out)) return std::string(text, out);

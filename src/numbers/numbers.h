@@ -17,9 +17,6 @@ namespace tt {
 // type mark.
 double numericValue(std::string_view text);
 
-// The largest whole number not greater than x.
-double floorValue(double x);
-
 // The nearest whole number, halfway to even; Overflow outside -32768..32767.
 std::int16_t roundToWhole(double x);
 
@@ -55,8 +52,9 @@ void keepDigits(DecimalDigits& d, int c);
 // The plain form: sign position, the number, one trailing blank (" 57 ").
 std::string formatNumber(float x);
 
-// The picture form for "###.###": 7 characters when it fits, else behind "%".
-std::string formatPicture(std::string_view picture, float x);
+// The picture form "###.###", the one picture the report uses: 7 characters
+// when it fits, else behind "%".
+std::string formatPicture(float x);
 
 // The quick paths and the general rules they stand in for, apart, so that
 // the fuzz targets and the benchmarks can set each quick path against the

@@ -320,7 +320,7 @@ KeyPress keyOfCode(int code) {
 
 // A control code (Ctrl-C above all) is never part of an escape sequence or
 // an Alt combination: coming right after an Esc, it is a key of its own.
-bool isControlCode(wint_t c) {
+bool breaksASequence(wint_t c) {
     return (c < 0x20 && c != 27) || c == 0x7F;
 }
 
@@ -331,7 +331,7 @@ bool isControlCode(wint_t c) {
 void swallowSequence(bool controlSequence) {
     wint_t next = 0;
     while (wget_wch(stdscr, &next) == OK) {
-        if (isControlCode(next)) {
+        if (breaksASequence(next)) {
             unget_wch(static_cast<wchar_t>(next));
             return;
         }
@@ -353,7 +353,7 @@ KeyPress keyOfCharacter(wint_t typed) {
         ungetch(static_cast<int>(next));
         return keyFromByte(27);
     }
-    if (isControlCode(next)) {
+    if (breaksASequence(next)) {
         unget_wch(static_cast<wchar_t>(next));
         return keyFromByte(27);
     }

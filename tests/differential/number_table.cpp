@@ -103,7 +103,7 @@ void writeForms(Table& table, float x) {
     if (!std::isfinite(x)) return;
     const tt::DecimalDigits d = tt::decimalDigits(x);
     std::string text = "F " + bitsOf(x) + " [" + tt::formatNumber(x) + "] [" +
-                       tt::formatPicture("###.###", x) + "] " + (d.negative ? "-" : "+") +
+                       tt::formatPicture(x) + "] " + (d.negative ? "-" : "+") +
                        d.digits + "e" + std::to_string(d.exponent);
     for (const int c : {0, 5, 7, d.exponent + static_cast<int>(d.digits.size()) + 3}) {
         tt::DecimalDigits kept = d;
@@ -533,7 +533,7 @@ void writeArithmetic(Table& table, Random& random) {
         } catch (const tt::Failure& failure) {
             line += failureText(failure);
         }
-        line += " " + bitsOf(tt::floorValue(value)) + " ";
+        line += " " + bitsOf(std::floor(value)) + " ";
         try {
             line += std::to_string(tt::roundToWhole(value));
         } catch (const tt::Failure& failure) {
@@ -565,7 +565,7 @@ void writeArithmetic(Table& table, Random& random) {
         std::string line = "D " + bitsOf(a) + " " + bitsOf(b) + " ";
         try {
             const float quotient = tt::store(tt::divide(a, b));
-            line += bitsOf(quotient) + " [" + tt::formatPicture("###.###", quotient) + "] " +
+            line += bitsOf(quotient) + " [" + tt::formatPicture(quotient) + "] " +
                     bitsOf(tt::store(tt::divide(quotient, 60.0f) + double{b}));
         } catch (const tt::Failure& failure) {
             line += failureText(failure);

@@ -27,7 +27,7 @@ std::string signalName(int signalNumber) {
 // The write-out of TOSSTIME.LOG's full buffer fails with a device error,
 // which can go away: the trap pauses before the next try, and the signal
 // comes in that pause.
-TEST(Endings, SignalWhileTheTrapWaitsLeavesWholeReports) {
+TEST(EndingsEndToEnd, SignalWhileTheTrapWaitsLeavesWholeReports) {
     if (!blockWritesCanFail()) GTEST_SKIP() << "no seccomp filter on this system";
     struct Case {
         std::vector<std::string> args;
@@ -63,7 +63,7 @@ TEST(Endings, SignalWhileTheTrapWaitsLeavesWholeReports) {
 
 // SIGQUIT at the menu, on the full screen and in the text mode of a poor
 // terminal, where Ctrl-\ sends it.
-TEST(Endings, QuitSignalAtTheMenuEndsWith131) {
+TEST(EndingsEndToEnd, QuitSignalAtTheMenuEndsWith131) {
     struct Case {
         const char* term;
         bool typed;  // Ctrl-\ typed, else sent with kill
@@ -99,7 +99,7 @@ bool resultsReach(const fs::path& results, std::uintmax_t size, Terminal& t) {
 // SIGQUIT while item 3 scans on past the demo's runs (a log that holds the
 // demo's runs and then a terabyte of nothing), on the full screen and in the
 // text mode: every report of the demo is saved, whole.
-TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
+TEST(EndingsEndToEnd, QuitSignalDuringASaveKeepsEveryWholeReport) {
     const std::uintmax_t lastWriteOut =
         demoResults().size() / 512 * 512;  // the reports' bytes up to the last full buffer
     for (const char* term : {"xterm-256color", "dumb"}) {
@@ -124,7 +124,7 @@ TEST(Endings, QuitSignalDuringASaveKeepsEveryWholeReport) {
 }
 
 // Closing the terminal window: the hang-up's status whatever the mode.
-TEST(Endings, ClosedTerminalEndsWith129InEveryMode) {
+TEST(EndingsEndToEnd, ClosedTerminalEndsWith129InEveryMode) {
     for (const char* term : {"xterm-256color", "dumb"}) {
         SCOPED_TRACE(term);
         Session s = startDemo(term, true);
@@ -140,7 +140,7 @@ TEST(Endings, ClosedTerminalEndsWith129InEveryMode) {
 // A signal and the end of the input at the same moment: the signal decides,
 // the end of the input is no break. The program is stopped while both
 // arrive, so they are there together when it goes on.
-TEST(Endings, SignalWithTheEndOfInputEndsAsTheSignal) {
+TEST(EndingsEndToEnd, SignalWithTheEndOfInputEndsAsTheSignal) {
     for (int signalNumber : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signalName(signalNumber));
         TempDir demo = makeDemoCopy();
