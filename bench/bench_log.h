@@ -107,7 +107,8 @@ inline void writeSeparatorLog(const std::filesystem::path& path, std::size_t byt
 
 // The same log with LF-only line ends, as a copy that lost its CRs: the
 // field rules read its lines as one field up to the next comma.
-inline void dropCarriageReturns(const std::filesystem::path& from, const std::filesystem::path& to) {
+inline void dropCarriageReturns(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     std::FILE* out = std::fopen(to.c_str(), "wb");
     if (in == nullptr || out == nullptr) {
@@ -132,8 +133,8 @@ inline void writeConfig(const std::filesystem::path& dir) {
 
 // The model console only: nothing presented, no key, pauses skipped.
 inline void useModelConsoleOnly() {
-    tt::backend =
-        tt::Backend{[] { return true; }, [](tt::KeyPress&, int) { return false; }, [] {}, [](int) {}, false};
+    tt::backend = tt::Backend{[] { return true; }, [](tt::KeyPress&, int) { return false; }, [] {},
+                              [](int) {}, false};
 }
 
 // What one child process cost.

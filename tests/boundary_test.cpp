@@ -1,7 +1,8 @@
 // The boundary between steps: most steps only test a count and the one
 // word the signals raise beside their flags, yet a flag raised between two
-// steps is acted on before the next one, the keyboard is still polled now and then, and a file read block by
-// block passes the same boundary between its blocks.
+// steps is acted on before the next one, the keyboard is still polled now
+// and then, and a file read block by block passes the same boundary between
+// its blocks.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,8 +67,9 @@ TEST_F(StepBoundary, AFlagRaisedBetweenStepsStopsTheNextOne) {
         ASSERT_EQ(ran, 3);
         c.raise();
         bool ranAfter = false;
-        EXPECT_EQ(endedByBreak([&] { tt::runStep(tt::Step::MenuAnswer, [&] { ranAfter = true; }); }),
-                  c.isBreak);
+        EXPECT_EQ(
+            endedByBreak([&] { tt::runStep(tt::Step::MenuAnswer, [&] { ranAfter = true; }); }),
+            c.isBreak);
         EXPECT_FALSE(ranAfter);
         tt::breakSignal = 0;
         tt::endSignal = 0;

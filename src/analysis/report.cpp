@@ -8,8 +8,8 @@
 
 #include "analysis/scanner.h"
 #include "base/state.h"
-#include "console/steps.h"
 #include "console/console.h"
+#include "console/steps.h"
 #include "files/channels.h"
 #include "numbers/numbers.h"
 
@@ -35,13 +35,13 @@ constexpr std::string_view rateLabel = "Tossing rate (msg/min) = ";
 // label, then written to the file and shown on the screen. The buffers are
 // kept, so that a million reports do not build a million strings.
 struct ReportWork {
-    float seconds = 0;     // of the time text at hand
-    float minutes = 0;     // of the time text at hand, its seconds added
-    float hours = 0;       // of the time text at hand, its minutes added
-    float startHours = 0;  // of the start time
-    float stopHours = 0;    // of the stop time, 24 added when it is the next day's
-    float rate = 0;        // messages a minute, as the rate line shows it
-    bool hasRate = false;  // false when the elapsed time is 0: "no rate"
+    float seconds = 0;        // of the time text at hand
+    float minutes = 0;        // of the time text at hand, its seconds added
+    float hours = 0;          // of the time text at hand, its minutes added
+    float startHours = 0;     // of the start time
+    float stopHours = 0;      // of the stop time, 24 added when it is the next day's
+    float rate = 0;           // messages a minute, as the rate line shows it
+    bool hasRate = false;     // false when the elapsed time is 0: "no rate"
     std::string startLine;    // the start label and time, " on " and the date
     std::string stopLine;     // the stop label and time
     std::string elapsedLine;  // the elapsed minutes in the picture form
@@ -169,7 +169,8 @@ bool reportRun(RunSink sink) {
     // A stop time earlier than the start time lies on the next day.
     const bool stopNextDay = work.stopHours < work.startHours;
     if (stopNextDay) {
-        runStep(Step::ReportCompute, [] { work.stopHours = store(double{work.stopHours} + dayHours); });
+        runStep(Step::ReportCompute,
+                [] { work.stopHours = store(double{work.stopHours} + dayHours); });
     }
     runStep(Step::ReportCompute,
             [] { tossRun.elapsedMinutes = store(double{work.stopHours} - work.startHours); });
@@ -177,11 +178,10 @@ bool reportRun(RunSink sink) {
             [] { tossRun.elapsedMinutes = store(double{tossRun.elapsedMinutes} * sixty); });
     runStep(Step::ReportCompute, [] { formRate(); });
     formTexts();
-    if (sink != nullptr && !sink(ReportedRun{tossRun.startTime, tossRun.dateText,
-                                             tossRun.stopTime, tossRun.elapsedMinutes,
-                                             tossRun.tossed, work.hasRate, work.rate,
-                                             runTrace.startDay, stopNextDay,
-                                             runTrace.carried})) {
+    if (sink != nullptr &&
+        !sink(ReportedRun{tossRun.startTime, tossRun.dateText, tossRun.stopTime,
+                          tossRun.elapsedMinutes, tossRun.tossed, work.hasRate, work.rate,
+                          runTrace.startDay, stopNextDay, runTrace.carried})) {
         return false;
     }
 

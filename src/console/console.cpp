@@ -92,7 +92,7 @@ constexpr ScreenRows startScreen() {
 
 // What the model keeps beside `console`, for itself alone.
 struct Model {
-    ScreenRows screen = startScreen();  // the screen in the model's own form
+    ScreenRows screen = startScreen();           // the screen in the model's own form
     Cell builtCells[screenRows][screenColumns];  // the cells as last built from it
     bool cellsStale = true;                      // a change came since they were built
     // The current colours as a cell's colour byte, kept by setColor.
@@ -358,10 +358,9 @@ void writeUnfitted(std::string_view text) {
         }
         const std::ptrdiff_t room = screenColumns + 1 - console.column;
         const int slot = slotOf(console.row);
-        const std::ptrdiff_t run =
-            storeGlyphs(&model.screen.chars[slot][console.column - 1],
-                        &model.screen.colours[slot][console.column - 1], next,
-                        std::min(room, end - next), currentColour());
+        const std::ptrdiff_t run = storeGlyphs(&model.screen.chars[slot][console.column - 1],
+                                               &model.screen.colours[slot][console.column - 1],
+                                               next, std::min(room, end - next), currentColour());
         next += run;
         console.column += static_cast<int>(run);
         touchCells();
@@ -826,8 +825,8 @@ void waitLoop(int count) {
         const microseconds slice = std::min(total - done, microseconds(pauseSliceMicroseconds));
         backend.sleep(static_cast<int>(slice.count()));
         checkBreak();
-        const auto took = std::chrono::duration_cast<microseconds>(
-            std::chrono::steady_clock::now() - start);
+        const auto took =
+            std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
         done = std::max(done + slice, took);
     }
 }

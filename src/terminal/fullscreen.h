@@ -23,7 +23,7 @@ constexpr int fullScreenSliceMs = 100;
 struct FullScreenCore {
     Cell drawn[screenRows][screenColumns];  // what the display holds
     unsigned long drawnGeneration = 0;      // the console's generation when last drawn
-    bool redrawAll = true;  // the first present and the one after a resize draw every cell
+    bool redrawAll = true;     // the first present and the one after a resize draw every cell
     bool noticeShown = false;  // the window is too small and shows the notice for its size
     CursorShape cursorShown = CursorShape::Hidden;
     bool hungUp = false;  // the terminal went away: every read reports Terminate
