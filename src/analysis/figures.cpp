@@ -119,8 +119,7 @@ std::string isoStartText(const ReportedRun& run) {
 
 std::string isoStopText(const ReportedRun& run) {
     if (!hasIsoTimes(run) || !isClockTime(run.stopTime)) return {};
-    return isoDateText(*run.startDay + (run.stopNextDay ? 1 : 0)) + "T" +
-           std::string(run.stopTime);
+    return isoDateText(*run.startDay + (run.stopNextDay ? 1 : 0)) + "T" + std::string(run.stopTime);
 }
 
 std::string thousandthsText(float value) {
@@ -285,49 +284,49 @@ void appendFigures(std::string& out, FiguresForm form, const ReportedRun& run) {
     if (!quickRow(out, form, run)) appendGeneralFigures(out, form, run);
 }
 
-void appendGeneralFigures(std::string& out, FiguresForm form, const ReportedRun& run) {
+namespace {
+
+enum class FigureKind { Text, Number };
+
+// One figure of a row, in the order of the columns: a cell after a comma,
+// or a key and its value in the JSON object. A text is quoted as the form
+// quotes texts; a number goes as it is. A figure the run lacks (`present`
+// false) is an empty cell, or null.
+void appendFigure(std::string& out, FiguresForm form, std::string_view key, FigureKind kind,
+                  std::string_view value, bool present = true) {
+    const bool first = key == "date";  // the first column opens the row
     if (form == FiguresForm::Csv) {
-        appendCsvText(out, run.dateText);
-        out += ',';
-        appendCsvText(out, run.startTime);
-        out += ',';
-        appendCsvText(out, run.stopTime);
-        out.append(",").append(thousandthsText(run.elapsedMinutes));
-        out.append(",").append(countText(run.tossed));
-        out += ',';
-        if (run.hasRate) out += thousandthsText(run.rate);
-        out += ',';
-        appendCsvText(out, isoStartText(run));
-        out += ',';
-        appendCsvText(out, isoStopText(run));
-        out.append(",").append(countText(run.carried));
-        out += '\n';
-        return;
+        if (!first) out += ',';
+    } else {
+        out.append(first ? "{\"" : ",\"").append(key).append("\":");
+        if (!present) out += "null";
     }
-    out += "{\"date\":";
-    appendJsonText(out, run.dateText);
-    out += ",\"start\":";
-    appendJsonText(out, run.startTime);
-    out += ",\"stop\":";
-    appendJsonText(out, run.stopTime);
-    out.append(",\"elapsed_minutes\":").append(thousandthsText(run.elapsedMinutes));
-    out.append(",\"tossed\":").append(countText(run.tossed));
-    out.append(",\"rate\":").append(run.hasRate ? thousandthsText(run.rate) : "null");
+    if (!present) return;
+    if (kind == FigureKind::Number) {
+        out += value;
+    } else if (form == FiguresForm::Csv) {
+        appendCsvText(out, value);
+    } else {
+        appendJsonText(out, value);
+    }
+}
+
+}  // namespace
+
+void appendGeneralFigures(std::string& out, FiguresForm form, const ReportedRun& run) {
+    using enum FigureKind;
     const std::string startIso = isoStartText(run), stopIso = isoStopText(run);
-    out += ",\"start_iso\":";
-    if (startIso.empty()) {
-        out += "null";
-    } else {
-        appendJsonText(out, startIso);
-    }
-    out += ",\"stop_iso\":";
-    if (stopIso.empty()) {
-        out += "null";
-    } else {
-        appendJsonText(out, stopIso);
-    }
-    out.append(",\"carried\":").append(countText(run.carried));
-    out += "}\n";
+    appendFigure(out, form, "date", Text, run.dateText);
+    appendFigure(out, form, "start", Text, run.startTime);
+    appendFigure(out, form, "stop", Text, run.stopTime);
+    appendFigure(out, form, "elapsed_minutes", Number, thousandthsText(run.elapsedMinutes));
+    appendFigure(out, form, "tossed", Number, countText(run.tossed));
+    appendFigure(out, form, "rate", Number, run.hasRate ? thousandthsText(run.rate) : "",
+                 run.hasRate);
+    appendFigure(out, form, "start_iso", Text, startIso, !startIso.empty());
+    appendFigure(out, form, "stop_iso", Text, stopIso, !stopIso.empty());
+    appendFigure(out, form, "carried", Number, countText(run.carried));
+    out += form == FiguresForm::Csv ? "\n" : "}\n";
 }
 
 }  // namespace tt
