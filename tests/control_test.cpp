@@ -12,6 +12,7 @@
 #include "base/state.h"
 #include "console/console.h"
 #include "console_fixture.h"
+#include "control/append.h"
 #include "control/menu.h"
 #include "control/program.h"
 #include "control/trap.h"
@@ -615,7 +616,7 @@ TEST_F(Endings, ScriptRunsEndWithOneLine) {
         ::testing::internal::CaptureStderr();
         {
             HostFaults hostile(c.faults);
-            status = endingStatus([] { tt::appendResults(); });
+            status = endingStatus([] { tt::appendResults(false); });
             closeAsMainDoes();
         }
         const std::string error = ::testing::internal::GetCapturedStderr();

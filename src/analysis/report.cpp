@@ -3,6 +3,7 @@
 // the screen in every mode, then the run cleared for the next one.
 #include "analysis/report.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,12 @@ constexpr float sixty = 60.0f;
 constexpr float dayHours = 24.0f;
 
 // The labels of the report's lines.
-constexpr std::string_view startLabel = "Start Time :  ";
-constexpr std::string_view stopLabel = "Stop Time  :  ";
+constexpr std::string_view startLabel = reportLabels[0];
+constexpr std::string_view stopLabel = reportLabels[1];
 constexpr std::string_view onLabel = " on ";
-constexpr std::string_view elapsedLabel = "Elapsed Time (minutes) = ";
-constexpr std::string_view tossedLabel = "Number of messages tossed: ";
-constexpr std::string_view rateLabel = "Tossing rate (msg/min) = ";
+constexpr std::string_view elapsedLabel = reportLabels[2];
+constexpr std::string_view tossedLabel = reportLabels[3];
+constexpr std::string_view rateLabel = reportLabels[4];
 
 // The working values of the report, kept from one report to the next (only
 // a report reads them): the single-precision values of its time arithmetic,
@@ -160,6 +161,14 @@ void showResults() {
 }
 
 }  // namespace
+
+void appendReportLines(std::string& out) {
+    for (const std::string* line : {&work.startLine, &work.stopLine, &work.elapsedLine,
+                                    &work.tossedLine, &work.rateLine}) {
+        out.append(*line).append("\r\n");
+    }
+    out.append("\r\n");
+}
 
 bool reportRun(RunSink sink) {
     if (tossRun.tossed == 0) return true;

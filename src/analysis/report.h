@@ -2,7 +2,9 @@
 // TOSSTIME.LOG when saving and to the screen always, then the run cleared.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "analysis/dates.h"
@@ -29,6 +31,17 @@ struct ReportedRun {
 // wanted and the analysis is to end there (the figures run, when standard
 // output takes no more).
 using RunSink = bool (*)(const ReportedRun& run);
+
+// The labels that begin the first five lines of a report in TOSSTIME.LOG,
+// in their order; the sixth line is empty.
+constexpr std::array<std::string_view, 5> reportLabels = {
+    "Start Time :  ", "Stop Time  :  ", "Elapsed Time (minutes) = ",
+    "Number of messages tossed: ", "Tossing rate (msg/min) = "};
+
+// The six lines of the run being reported, each with its CR LF, as the
+// results file takes them: for a sink, which is asked before they are
+// written anywhere.
+void appendReportLines(std::string& out);
 
 // Reports the run in tossRun to `sink` (when there is one) and the results
 // file and the screen, and clears it. False when the sink wants no more or

@@ -210,4 +210,8 @@ void scanLog(RunSink sink, UnfinishedSink unfinished) {
     }
 }
 
+bool logLinesEndInLineFeedOnly() {
+    return channelOpen(logChannel) && lineEndsInLineFeedOnly(logChannel);
+}
+
 }  // namespace tt

@@ -58,6 +58,10 @@ using UnfinishedSink = void (*)(const UnfinishedRun& run);
 // Each unfinished run goes to `unfinished` when there is one.
 void scanLog(RunSink sink = nullptr, UnfinishedSink unfinished = nullptr);
 
+// After a scan, before the channels are closed: true when the log's lines,
+// as far as read, end in LF only, so that the fields ran together.
+bool logLinesEndInLineFeedOnly();
+
 // Adds the count of one toss or imported-mail field to tossRun.tossed.
 void countField(std::string_view field);
 

@@ -20,6 +20,7 @@ enum class Step : std::uint16_t {
     MenuAnswer = 0x0101,     // the numeric value of the menu answer
     OpenResults = 0x0102,    // TOSSTIME.LOG opened for appending on channel 2
     CloseChannels = 0x0103,  // every channel closed after an analysis
+    ResultsMark = 0x0104,    // the last report read back from TOSSTIME.LOG (--append)
     // Not a step: the location a failure raised outside every step is
     // reported at (a screen operation, memory that ran out).
     OutsideSteps = 0x0201,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,25 @@ std::string pending;  // whole rows not yet written
 bool anyRun = false;  // a run has been reported
 int outputError = 0;  // the error of the write that failed, once one has
 
+// The name "-" stands for standard input.
+constexpr std::string_view standardInputName = "-";
+
+// A reader that has gone (a pipe's end closed, as head does) is no
+// failure: the program ends quietly, as other tools do then.
+bool readerGone() {
+    return outputError == EPIPE;
+}
+
+// True once the figures ended because standard output took no more and its
+// reader had gone: the end by the broken pipe, not by status 1.
+bool endedByGoneReader = false;
+
+// Tells that standard output failed, unless its reader has gone.
 void tellOutputError() {
+    if (readerGone()) {
+        endedByGoneReader = true;
+        return;
+    }
     tellOnStandardError(std::string("standard output: ") + std::strerror(outputError));
 }
 
@@ -64,11 +83,28 @@ bool takeRun(const ReportedRun& run) {
     return pending.size() < outputBlock || writePending();
 }
 
-void analyse(const char* log) {
+// The log named on the command line, as the shell names it: no TOSSTIME.CFG
+// is read, and the name is that of a host file, not a DOS name. "-" is
+// standard input, which a terminal cannot be: it would wait for lines typed.
+void nameLog(const std::string& log) {
+    if (log == standardInputName) {
+        if (standardInputIsTerminal()) {
+            tellOnStandardError(
+                "standard input is a terminal, not a log; pipe the log in, or name it");
+            endProgram(failureStatus);
+        }
+        useLogOnStandardInput(log.c_str());
+        nameLogInMessages("(standard input)");
+    } else {
+        useLogNamedByHost(log.c_str());
+        nameLogInMessages(log);
+    }
+}
+
+void analyse(const std::optional<std::string>& log) {
     installTrap(TrapUse::Script);
-    if (log != nullptr) {
-        // The log as the shell names it: no TOSSTIME.CFG is read.
-        useLogNamedByHost(log);
+    if (log) {
+        nameLog(*log);
     } else {
         loadConfig();
     }
@@ -88,13 +124,13 @@ void analyse(const char* log) {
         tellOutputError();
         endProgram(failureStatus);
     }
+    if (!anyRun) tellNoRun(logLinesEndInLineFeedOnly());
     endProgram(0);
 }
 
 }  // namespace
 
 int runFigures(const Options& options) {
-    const char* log = options.log ? options.log->c_str() : nullptr;
     formInUse = options.form;
     requestInUse = options.request;
     summaryAsRows = options.formNamed;
@@ -116,7 +152,7 @@ int runFigures(const Options& options) {
     }
     int status = 0;
     try {
-        runWithEndings([log] { analyse(log); });
+        runWithEndings([&options] { analyse(options.log); });
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
@@ -131,6 +167,7 @@ int runFigures(const Options& options) {
     // Only the log was open, for reading: nothing can be lost.
     discardAll();
     closeTerminal();
+    if (endedByGoneReader) endByBrokenPipe();
     return status;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "console/console.h"
+#include "control/append.h"
 #include "control/figures_run.h"
 #include "control/menu.h"
 #include "control/options.h"
@@ -116,19 +117,23 @@ void tellOutputError(int error) {
 // An option's answer on standard output; 0, or 1 when it could not all be
 // written (the reason on standard error).
 int answer(std::string_view text) {
-    // A reader that went away is told as a failed write, not by a signal.
+    // A reader that went away shows as a failed write, not as a signal.
     tt::ignoreBrokenPipe();
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     const bool flushed = std::fflush(stdout) == 0;
     if (written && flushed) return 0;
-    tellOutputError(errno != 0 ? errno : EIO);
+    const int error = errno != 0 ? errno : EIO;
+    // A reader that stopped reading is no failure: the program ends quietly.
+    if (error == EPIPE) tt::endByBrokenPipe();
+    tellOutputError(error);
     return outputFailureStatus;
 }
 
 // The menu or the run for scripts, on the terminal or without a screen.
 int runProgram(const tt::Options& options) {
     const bool append = options.request == tt::Request::Append;
+    const bool allRuns = options.allRuns;
     int status = 0;
     if (append) {
         tt::openSilentTerminal();
@@ -136,8 +141,8 @@ int runProgram(const tt::Options& options) {
         tt::openTerminal();
     }
     try {
-        tt::runWithEndings([append] {
-            if (append) tt::appendResults();
+        tt::runWithEndings([append, allRuns] {
+            if (append) tt::appendResults(allRuns);
             tt::startUp();
         });
     } catch (const tt::ProgramEnd& end) {
@@ -162,6 +167,9 @@ int runProgram(const tt::Options& options) {
         if (status == 0) status = outputFailureStatus;
     }
     if (outputError != 0) {
+        // The last screen for a reader that stopped reading: the files are
+        // closed, and the program ends quietly as other tools do then.
+        if (outputError == EPIPE && status == 0) tt::endByBrokenPipe();
         tellOutputError(outputError);
         if (status == 0) status = outputFailureStatus;
     }

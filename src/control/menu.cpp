@@ -96,12 +96,4 @@ void startUp() {
     menuLoop();
 }
 
-void appendResults() {
-    installTrap(TrapUse::Script);
-    loadConfig();
-    menuChoice = 3;
-    saveResults();
-    endProgram(0);
-}
-
 }  // namespace tt

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/state.h"
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "control/trap.h"
+#include "files/config.h"
 
 namespace tt {
 
@@ -18,6 +21,9 @@ namespace {
 // hang-up does.
 constexpr int hangUpNumber = 1;
 constexpr int interruptNumber = 2;
+
+// The log's name as the shell gave it; empty for TOSSTIME.CFG's.
+std::string shellLogName;
 
 // "*Break*" stands exactly at the cursor: written glyph by glyph, so it is
 // not moved to the next row when the rest of the row is too short for it.
@@ -53,6 +59,33 @@ void tellOnStandardError(std::string_view text) {
     const std::string line = "tosstime: " + shownText(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+std::string messageName(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += '?';
+        } else {
+            appendUtf8Glyph(shown, glyphOf(byte));
+        }
+    }
+    return shown;
+}
+
+void nameLogInMessages(std::string name) {
+    shellLogName = std::move(name);
+}
+
+std::string logNameInMessages() {
+    return shellLogName.empty() ? messageName(config.logName) : shellLogName;
+}
+
+void tellNoRun(bool lineFeedOnly) {
+    std::string line = "no tossing run found in " + logNameInMessages();
+    if (lineFeedOnly) line += ": its lines end in LF only; the log is read with CR LF line ends";
+    tellOnStandardError(line);
 }
 
 void keyWait() {

@@ -69,6 +69,22 @@ std::string shownText(std::string_view text);
 // error. Nothing is done when it cannot be written: there is nowhere else.
 void tellOnStandardError(std::string_view text);
 
+// A name in code page 437 bytes (from TOSSTIME.CFG, or typed in the setup
+// dialog) as a message on standard error shows it: each byte as its glyph
+// in UTF-8, a control byte as '?', so that mail from cron carries valid
+// UTF-8 and no byte acts on a terminal.
+std::string messageName(std::string_view name);
+
+// The log's name in messages: by default TOSSTIME.CFG's log name, as
+// messageName has it; for a log named on the command line, the name as the
+// shell gave it.
+void nameLogInMessages(std::string name);
+std::string logNameInMessages();
+
+// After an analysis that reported no run at all: "no tossing run found in
+// <log>" on standard error, and why when the log's lines end in LF only.
+void tellNoRun(bool lineFeedOnly);
+
 // After the failure report and the operator break: a line end, "Hit any key
 // to return to system", a short pause, one key, a line end. Only when the
 // console is a terminal.

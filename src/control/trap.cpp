@@ -56,6 +56,7 @@ struct StepEndings {
 constexpr StepEndings endings[] = {
     {Step::MenuAnswer, Ending::Report, false, nullptr},
     {Step::OpenResults, Ending::ToMenu, false, "TOSSTIME.LOG cannot be opened for appending."},
+    {Step::ResultsMark, Ending::ToMenu, false, "TOSSTIME.LOG cannot be read."},
     {Step::CloseChannels, Ending::CloseTold, false, resultsNotAllSaved},
     {Step::ConfigOpen, Ending::Report, false, "TOSSTIME.CFG cannot be read."},
     {Step::ConfigReadDir, Ending::Report, true, "TOSSTIME.CFG cannot be read."},
@@ -118,7 +119,9 @@ std::string whatFailed(const StepEndings& row) {
     if (givesUpResults(row)) return resultsLostText();
     std::string what = row.what;
     if (std::size_t at = what.find("{}"); at != std::string::npos) {
-        what.replace(at, 2, config.logName);
+        // On the screen the name's bytes are glyphs already; on standard
+        // error they are written in UTF-8.
+        what.replace(at, 2, trapInUse == TrapUse::Script ? logNameInMessages() : config.logName);
     }
     return what;
 }

@@ -51,6 +51,8 @@ struct FileChannel {
     std::uint16_t fill = 0;      // bytes held in buffer, 0..512
     std::uint16_t position = 0;  // next byte to hand out (reading) or next free byte (writing)
     bool moreData = false;       // cleared for good at the end of the readable data
+    bool sawCarriageReturn = false;  // a CR came in a block read so far
+    bool sawLineFeed = false;        // an LF came in a block read so far
     std::string gathered;        // a field that came in pieces, as far as it is kept
     unsigned char buffer[channelBufferSize];
 
@@ -166,6 +168,8 @@ void forgetChannel(FileChannel& ch) {
     ch.fill = 0;
     ch.position = 0;
     ch.moreData = false;
+    ch.sawCarriageReturn = false;
+    ch.sawLineFeed = false;
     std::string().swap(ch.gathered);
     ch.blockAt = 0;
     ch.stepBlockAt = 0;
@@ -490,6 +494,11 @@ FileChannel& writableChannel(int channel) {
     ch.blockAt += ch.fill;
     ch.fill = static_cast<std::uint16_t>(got);
     ch.position = 0;
+    // Once a CR has come the line ends are as they should be: no more looks.
+    if (!ch.sawCarriageReturn) {
+        ch.sawCarriageReturn = std::memchr(ch.buffer, '\r', got) != nullptr;
+        ch.sawLineFeed = ch.sawLineFeed || std::memchr(ch.buffer, '\n', got) != nullptr;
+    }
     return true;
 }
 
@@ -877,6 +886,8 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
 // A name that stands for a host file as it is, and that file's path.
 std::string nameAsHost;
 std::string pathAsHost;
+// A name that stands for standard input.
+std::string nameAsStandardInput;
 
 // The host path an open for input reads: the DOS name resolved, unless the
 // name was given as the host's own.
@@ -1007,9 +1018,24 @@ void openInPlace(int channel, std::string path, HostFile held) {
     ch.oldTail = std::move(old);
 }
 
+// Standard input as a channel of its own: a copy of its handle, so that
+// closing the channel leaves standard input itself alone.
+void openStandardInput(int channel) {
+    if (!validNumber(channel)) raise(FailureCode::BadFileNameOrNumber);
+    if (channelTable[channel].mode != ChannelMode::Closed) raise(FailureCode::FileAlreadyOpen);
+    HostFile file = noHostFile;
+    HostStatus status = hostStandardInput(file);
+    if (status != HostStatus::Ok) raise(openFailure(status, FailureCode::FileNotFound));
+    makeChannel(channel, ChannelMode::Input, file, identityOf(file), nameAsStandardInput);
+}
+
 }  // namespace
 
 void openInput(std::string_view name, int channel) {
+    if (!nameAsStandardInput.empty() && name == nameAsStandardInput) {
+        openStandardInput(channel);
+        return;
+    }
     bool exists = false;
     std::string path = checkOpen(name, channel, ChannelMode::Input, exists);
     HostFile file = openHostFile(path, HostOpen::Read, FailureCode::FileNotFound);
@@ -1269,6 +1295,33 @@ bool channelOpen(int channel) {
 void readNameAsHostPath(std::string_view name, std::string path) {
     nameAsHost.assign(name);
     pathAsHost = std::move(path);
+}
+
+void readNameAsStandardInput(std::string_view name) {
+    nameAsStandardInput.assign(name);
+}
+
+bool standardInputIsTerminal() {
+    return hostStandardInputIsTerminal();
+}
+
+bool lineEndsInLineFeedOnly(int channel) {
+    const FileChannel& ch = openChannel(channel);
+    return ch.sawLineFeed && !ch.sawCarriageReturn;
+}
+
+std::string oldDataBefore(int channel, std::size_t most) {
+    const FileChannel& ch = openChannel(channel);
+    if (ch.mode != ChannelMode::Append) raise(FailureCode::BadFileMode);
+    const auto wanted = static_cast<std::int64_t>(most);
+    const std::int64_t from = ch.appendAt > wanted ? ch.appendAt - wanted : 0;
+    std::string data(static_cast<std::size_t>(ch.appendAt - from), '\0');
+    std::size_t got = 0;
+    HostStatus status = hostReadAt(ch.file, from, data.data(), data.size(), got);
+    if (status != HostStatus::Ok) raise(transferFailure(status));
+    // A file cut shorter meanwhile by another program holds less.
+    data.resize(got);
+    return data;
 }
 
 int freeChannel() {

@@ -85,6 +85,25 @@ void discardAll();
 // with none of the DOS name rules. An empty name takes it back.
 void readNameAsHostPath(std::string_view name, std::string path);
 
+// From now on an open for input of `name` reads standard input (a pipe, a
+// file, the null device) through the same buffer as any file. An empty
+// name takes it back.
+void readNameAsStandardInput(std::string_view name);
+
+// True when standard input is a terminal (a console on Windows), which is
+// never read as a log: it would wait for typed lines.
+bool standardInputIsTerminal();
+
+// True when an input channel's data, as far as read, held LF bytes but no
+// CR: lines ended the Unix way, which the field rules do not take as line
+// ends.
+bool lineEndsInLineFeedOnly(int channel);
+
+// The last `most` bytes (fewer when the file holds fewer) of what an append
+// channel's file held before the place where appending began, read while
+// the channel holds the file.
+std::string oldDataBefore(int channel, std::size_t most);
+
 // True while the channel number is open.
 bool channelOpen(int channel);
 

@@ -60,4 +60,9 @@ void useLogNamedByHost(const char* path) {
     readNameAsHostPath(config.logName, path);
 }
 
+void useLogOnStandardInput(const char* name) {
+    config.logName = name;
+    readNameAsStandardInput(config.logName);
+}
+
 }  // namespace tt

@@ -30,4 +30,7 @@ bool saveConfig(const Config& fresh);
 // TOSSTIME.CFG names: the name of a host file, not a DOS name.
 void useLogNamedByHost(const char* path);
 
+// The log is standard input, named `name` ("-") in TOSSTIME.CFG's place.
+void useLogOnStandardInput(const char* name);
+
 }  // namespace tt

@@ -99,6 +99,11 @@ HostStatus hostSeek(HostFile file, std::int64_t offset);
 // write error.
 HostStatus hostClose(HostFile file);
 
+// A copy of the standard input handle, for reading it as a file: a pipe, a
+// plain file or a device. NotRegular for a terminal (a console).
+HostStatus hostStandardInput(HostFile& file);
+bool hostStandardInputIsTerminal();
+
 // True for a device (a terminal, the null device): no length, no place in
 // a directory to be replaced in.
 bool hostIsDevice(HostFile file);

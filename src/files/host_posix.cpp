@@ -181,6 +181,20 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
     return HostStatus::Ok;
 }
 
+bool hostStandardInputIsTerminal() {
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
+HostStatus hostStandardInput(HostFile& file) {
+    file = noHostFile;
+    if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
+    if (hostStandardInputIsTerminal()) return HostStatus::NotRegular;
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (fd < 0) return statusOf(errno);
+    file = fd;
+    return HostStatus::Ok;
+}
+
 HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
     got = 0;
     if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;

@@ -198,6 +198,27 @@ HostStatus hostOpen(const std::string& path, HostOpen mode, HostFile& file) {
     return HostStatus::Ok;
 }
 
+bool hostStandardInputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+HostStatus hostStandardInput(HostFile& file) {
+    file = noHostFile;
+    if (HostStatus fault = hostFaultOf(HostCall::Open); fault != HostStatus::Ok) return fault;
+    if (hostStandardInputIsTerminal()) return HostStatus::NotRegular;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // A program started without a standard input has none to read.
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return HostStatus::NotFound;
+    HANDLE copy = nullptr;
+    const HANDLE self = GetCurrentProcess();
+    if (DuplicateHandle(self, input, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        return lastStatus();
+    }
+    file = reinterpret_cast<HostFile>(copy);
+    return HostStatus::Ok;
+}
+
 HostStatus hostRead(HostFile file, void* data, std::size_t size, std::size_t& got) {
     got = 0;
     if (HostStatus fault = hostFaultOf(HostCall::Read); fault != HostStatus::Ok) return fault;

@@ -23,6 +23,12 @@ void openSilentTerminal();
 // program. openTerminal and openSilentTerminal do it too.
 void ignoreBrokenPipe();
 
+// The end of a program whose standard output's reader has gone, once its
+// files are closed: quiet, as other tools end then. On POSIX systems by
+// SIGPIPE at its default (status 141 in the shell); on Windows, which has
+// no such signal, with status 1.
+[[noreturn]] void endByBrokenPipe();
+
 // Restores the terminal's modes and cursor and leaves the last screen
 // visible; headless, writes the last screen to standard output as text.
 // Returns 0, or the error number of a write to standard output that failed

@@ -178,6 +178,17 @@ void ignoreBrokenPipe() {
     ignoreFileSizeLimit(action, nullptr);
 }
 
+void endByBrokenPipe() {
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    ::raise(SIGPIPE);
+    // Only a signal the system would not deliver comes here.
+    _exit(128 + SIGPIPE);
+}
+
 void openSilentTerminal() {
     if (mode != Mode::Closed) return;
     holdStandardStreams();

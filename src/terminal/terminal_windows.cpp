@@ -126,6 +126,10 @@ void openTerminal() {
 // A write to a closed pipe fails with an error on Windows; nothing to do.
 void ignoreBrokenPipe() {}
 
+void endByBrokenPipe() {
+    std::_Exit(1);
+}
+
 void openSilentTerminal() {
     if (mode != Mode::Closed) return;
     catchControlEvents();
