@@ -188,6 +188,10 @@ std::string_view reportMark(std::string_view data, bool fromStart) {
 
 void appendResults(bool allRuns) {
     installTrap(TrapUse::Script);
+    mark.clear();
+    pending.clear();
+    reportEnds.clear();
+    runsFound = 0;
     loadConfig();
     menuChoice = 3;
     if (allRuns) {

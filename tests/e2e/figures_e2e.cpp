@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +120,8 @@ const LogCase logCases[] = {
      "\"tossed\":3,\"rate\":0.002}\n",
      {",,0", ",,0"}},
     {"a log without runs", crlf({separator, "Wildmail finished"}), "", "", {}},
+    {"a log with LF line ends only", "Start Time:  14:02:30  09/28/1992  Mon\n%    Toss: 57 "
+     "messages\nStop Time :  14:12:00\n", "", "", {}},
 };
 
 class FiguresOfLogs : public ::testing::TestWithParam<LogCase> {};
@@ -151,12 +154,23 @@ TEST_P(FiguresOfLogs, CsvAndJsonAreTheReportsRuns) {
     writeFile(fs::path(dir.path) / "log file.txt", c.log);
     // Named as the shell names it: no TOSSTIME.CFG, no DOS name.
     const HeadlessResult csv = figures(dir.path, "--csv", {"log file.txt"});
+    // A log that yields no run is told so, and why when its lines end in LF
+    // only; the header is written all the same.
+    std::string told;
+    if (*c.csv == '\0') {
+        told = "tosstime: no tossing run found in log file.txt";
+        if (c.log.find('\r') == std::string::npos) {
+            told += ": its lines end in LF only; the log is read with CR LF line ends";
+        }
+        told += "\n";
+    }
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.err, told);
     EXPECT_EQ(csv.out, header + withAdded(c.csv, c.added, false));
     const HeadlessResult json = figures(dir.path, "--json", {dir.path + "/log file.txt"});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.err, "");
+    if (!told.empty()) told.replace(told.find("log file.txt"), 12, dir.path + "/log file.txt");
+    EXPECT_EQ(json.err, told);
     EXPECT_EQ(json.out, withAdded(c.json, c.added, true));
     // Nothing is written beside the log.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
@@ -452,20 +466,23 @@ TEST_P(FiguresFailures, OneLineAndTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Figures, FiguresFailures, ::testing::ValuesIn(failureCases));
 
-TEST(FiguresOutput, FullClosedOrBrokenStandardOutputIsTold) {
+// A full disk or a closed standard output is a failure, told; a reader
+// that stopped reading is not: the program ends by SIGPIPE, silently.
+TEST(FiguresOutput, FullOrClosedStandardOutputIsToldABrokenPipeEndsQuietly) {
     const struct {
         ScriptOutput output;
+        int status;
         const char* error;
     } cases[] = {
-        {ScriptOutput::Full, "tosstime: standard output: No space left on device\n"},
-        {ScriptOutput::Closed, "tosstime: standard output: Bad file descriptor\n"},
-        {ScriptOutput::BrokenPipe, "tosstime: standard output: Broken pipe\n"},
+        {ScriptOutput::Full, 1, "tosstime: standard output: No space left on device\n"},
+        {ScriptOutput::Closed, 1, "tosstime: standard output: Bad file descriptor\n"},
+        {ScriptOutput::BrokenPipe, 128 + SIGPIPE, ""},
     };
     for (const auto& c : cases) {
         for (const char* option : {"--csv", "--json", "--summary", "--bulletin"}) {
             TempDir dir = makeDemoCopy();
             const HeadlessResult run = figures(dir.path, option, {}, c.output);
-            EXPECT_EQ(run.status, 1) << option;
+            EXPECT_EQ(run.status, c.status) << option;
             EXPECT_EQ(run.err, c.error) << option;
         }
     }

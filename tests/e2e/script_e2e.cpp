@@ -190,11 +190,6 @@ const OutputCase outputCases[] = {
      "",
      ScriptOutput::Closed,
      "tosstime: standard output: Bad file descriptor\n"},
-    {"VersionToABrokenPipe",
-     {"--version"},
-     "",
-     ScriptOutput::BrokenPipe,
-     "tosstime: standard output: Broken pipe\n"},
     {"ScreenToAFullDisk",
      {},
      "4\r",
@@ -205,11 +200,6 @@ const OutputCase outputCases[] = {
      "3\r4\r",
      ScriptOutput::Closed,
      "tosstime: standard output: Bad file descriptor\n"},
-    {"ScreenToABrokenPipe",
-     {},
-     "4\r",
-     ScriptOutput::BrokenPipe,
-     "tosstime: standard output: Broken pipe\n"},
 };
 
 class Output : public ::testing::TestWithParam<OutputCase> {};
