@@ -38,8 +38,8 @@ constexpr std::string_view usageRun =
     "\n"
     "with the lines 3 and 4 in keys.txt analyses the log, appends the results to\n"
     "TOSSTIME.LOG and quits. For batch files and the Task Scheduler, --append\n"
-    "does the same without any screen and tells the outcome; a scheduled task\n"
-    "runs\n"
+    "does the same without any screen, saves only the runs TOSSTIME.LOG does not\n"
+    "hold yet and tells the outcome; a scheduled task runs\n"
     "\n"
     "  C:\\TOSSTIME\\tosstime.exe --append\n"
     "\n"
@@ -58,7 +58,8 @@ constexpr std::string_view usageRun =
     "  cd /path/to/wildmail && printf '3\\r4\\r' | tosstime\n"
     "\n"
     "analyses the log, appends the results to TOSSTIME.LOG and quits. For scripts\n"
-    "and cron, --append does the same without any screen and tells the outcome:\n"
+    "and cron, --append does the same without any screen, saves only the runs\n"
+    "TOSSTIME.LOG does not hold yet and tells the outcome:\n"
     "\n";
 constexpr std::string_view usageHelpOption = "  -h, --help     show this text and exit\n";
 constexpr std::string_view usageRest = "The manual page tosstime(1) tells the rest.\n";
@@ -78,16 +79,20 @@ const std::string usage =
     "Start it in the Wildmail directory, the one that holds TOSSTIME.CFG; on the\n"
     "first run a setup dialog writes that file. When standard input or output is\n" +
     std::string(usageRun) +
-    "  --append       analyse the log, append the results to TOSSTIME.LOG and\n"
-    "                 exit: nothing on standard output, status 0 only when every\n"
-    "                 report was saved, else one line on standard error and 1\n"
+    "  --append       analyse the log and append to TOSSTIME.LOG the runs it does\n"
+    "                 not hold yet: those after the last run of the log whose\n"
+    "                 start and stop lines are those of its last whole report\n"
+    "                 (every run when none is); nothing on standard output,\n"
+    "                 status 0 only when every report was saved, else one line\n"
+    "                 on standard error and 1\n"
     "  --all          with --append: save every run of the log, as item 3 does\n"
     "  --csv [LOG]    write the figures of every run one analysis reports to\n"
     "                 standard output as CSV under the header row\n"
     "                 date,start,stop,elapsed_minutes,tossed,rate (an empty rate\n"
     "                 for an elapsed time of 0): of LOG, a file named as the shell\n"
-    "                 names it, or of the log TOSSTIME.CFG names; no screen, no\n"
-    "                 file written; a failure is one line on standard error and 1\n"
+    "                 names it, - for standard input, or of the log TOSSTIME.CFG\n"
+    "                 names; no screen, no file written; a failure is one line on\n"
+    "                 standard error and 1\n"
     "  --json [LOG]   the same as JSON Lines: one object a run, with those keys\n"
     "                 (both add start_iso, stop_iso and carried after them)\n"
     "  --summary[=day|month|hour] [LOG]\n"
@@ -103,7 +108,9 @@ const std::string usage =
     "                 to that day (YYYY-MM-DD, today or yesterday)\n" +
     std::string(usageHelpOption) +
     "  -V, --version  show the version and exit\n"
-    "\n" +
+    "\n"
+    "Options come in any order; any other argument is refused with status 2.\n"
+    "A log without a tossing run is told on standard error.\n" +
     std::string(usageRest);
 
 constexpr int outputFailureStatus = 1;
