@@ -1026,7 +1026,10 @@ void openStandardInput(int channel) {
     HostFile file = noHostFile;
     HostStatus status = hostStandardInput(file);
     if (status != HostStatus::Ok) raise(openFailure(status, FailureCode::FileNotFound));
-    makeChannel(channel, ChannelMode::Input, file, identityOf(file), nameAsStandardInput);
+    // Standard input has no name another channel could open: it is given an
+    // identity no file has (and Wine cannot tell that of a redirected one).
+    const HostFileId none{~std::uint64_t{0}, ~std::uint64_t{0}};
+    makeChannel(channel, ChannelMode::Input, file, none, nameAsStandardInput);
 }
 
 }  // namespace

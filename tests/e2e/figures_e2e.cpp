@@ -514,27 +514,42 @@ std::string shellQuoted(const std::string& text) {
 }
 
 // Run only when TOSSTIME_WINDOWS_EXE names the Windows program
-// (scripts/test-windows sets it, with TOSSTIME_WINE).
+// (scripts/test-windows sets it, with TOSSTIME_WINE). The log named by
+// TOSSTIME.CFG, named on the command line, and read from standard input as
+// "-", a file and a pipe.
 TEST(WindowsFigures, DemoFiguresAreTheLinuxBytes) {
     const std::string exe = environment("TOSSTIME_WINDOWS_EXE");
     if (exe.empty()) GTEST_SKIP() << "TOSSTIME_WINDOWS_EXE names no Windows build";
     std::string wine = environment("TOSSTIME_WINE");
     if (wine.empty()) wine = "/usr/lib/wine/wine64";
+    const struct {
+        const char* log;    // the argument after the option; nullptr for none
+        const char* input;  // in front of the program, and after it
+        const char* after;
+    } ways[] = {{nullptr, "", " < /dev/null"},
+                {"WM.LOG", "", " < /dev/null"},
+                {"-", "", " < WM.LOG"},
+                {"-", "cat WM.LOG | ", ""}};
     for (const char* option : {"--csv", "--json", "--summary", "--bulletin"}) {
         TempDir dir = makeDemoCopy();
         const HeadlessResult linux = figures(dir.path, option);
         ASSERT_EQ(linux.status, 0);
-        for (const std::vector<std::string>& log : {std::vector<std::string>{},
-                                                    std::vector<std::string>{"WM.LOG"}}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.input) + (way.log != nullptr ? way.log : "") + way.after);
             const fs::path out = fs::path(dir.path) / "out";
-            std::string command = "cd " + shellQuoted(dir.path) + " && WINEDEBUG=-all " +
-                                  shellQuoted(wine) + " " + shellQuoted(exe) + " " + option;
-            for (const std::string& name : log) command += " " + shellQuoted(name);
-            command += " < /dev/null > " + shellQuoted(out.string()) + " 2>/dev/null";
+            const fs::path err = fs::path(dir.path) / "err";
+            std::string command = "cd " + shellQuoted(dir.path) + " && " + way.input +
+                                  "WINEDEBUG=-all " + shellQuoted(wine) + " " + shellQuoted(exe) +
+                                  " " + option;
+            if (way.log != nullptr) command += std::string(" ") + way.log;
+            command += std::string(way.after) + " > " + shellQuoted(out.string()) + " 2> " +
+                       shellQuoted(err.string());
             const int status = std::system(command.c_str());
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
             EXPECT_EQ(readFile(out), linux.out) << option;
+            EXPECT_EQ(readFile(err), "") << option;
             fs::remove(out);
+            fs::remove(err);
         }
     }
 }

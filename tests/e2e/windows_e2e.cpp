@@ -663,4 +663,39 @@ TEST_F(WindowsEndToEnd, SlashQuestionMarkIsTheHelpWithAWindowsExample) {
     EXPECT_EQ(linux.status, 2) << linux.out;
 }
 
+// --append on Windows: twice on the demo, then once more after a run was
+// added to the log, TOSSTIME.LOG holds each run once, the Linux bytes.
+TEST_F(WindowsEndToEnd, AppendSavesEachRunOnceAsOnLinux) {
+    TempDir linuxDir = makeDemoCopy();
+    TempDir windowsDir = makeDemoCopy();
+    const std::string added = crlf({"----------------------------------------",
+                                    "Start Time:  15:00:00  09/28/1992  Mon",
+                                    "%    Toss: 7 messages to FIDO.SYSOPS",
+                                    "Stop Time :  15:01:00"});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2) {
+            for (const TempDir* dir : {&linuxDir, &windowsDir}) {
+                const fs::path log = fs::path(dir->path) / "WM.LOG";
+                writeFile(log, readFile(log) + added);
+            }
+        }
+        ScriptOptions options;
+        options.workDir = linuxDir.path;
+        options.args = {"--append"};
+        const HeadlessResult linux = runScript(options);
+        const HeadlessResult windows = runWindowsHeadless(windowsDir.path, "", {"--append"});
+        EXPECT_EQ(linux.status, 0) << linux.err;
+        EXPECT_EQ(windows.status, 0) << windows.err;
+        EXPECT_EQ(windows.err, "");
+        EXPECT_EQ(readFile(fs::path(windowsDir.path) / "TOSSTIME.LOG"),
+                  readFile(fs::path(linuxDir.path) / "TOSSTIME.LOG"));
+    }
+    EXPECT_EQ(readFile(fs::path(windowsDir.path) / "TOSSTIME.LOG"),
+              demoResults() + crlf({"Start Time :  15:00:00 on 09/28/92", "Stop Time  :  15:01:00",
+                                    "Elapsed Time (minutes) =   1.000",
+                                    "Number of messages tossed:  7 ",
+                                    "Tossing rate (msg/min) =   7.000", ""}));
+}
+
 }  // namespace
