@@ -292,7 +292,7 @@ TEST(StandardInput, EmptyIsALogWithoutRunsATerminalIsRefused) {
     TempDir dir = makeTempDir();
     const HeadlessResult empty = runIn(dir.path, {"--csv", "-"});
     EXPECT_EQ(empty.status, 0);
-    EXPECT_EQ(empty.out, "date,start,stop,elapsed_minutes,tossed,rate\n");
+    EXPECT_EQ(empty.out, "date,start,stop,elapsed_minutes,tossed,rate,start_iso,stop_iso,carried\n");
     EXPECT_EQ(empty.err, "tosstime: no tossing run found in (standard input)\n");
 
     Options options;
@@ -319,7 +319,7 @@ TEST(NoRun, IsToldWithTheReasonForLineFeedLineEnds) {
     const std::string why = ": its lines end in LF only; the log is read with CR LF line ends";
     const HeadlessResult csv = runIn(dir.path, {"--csv", "UNIX.LOG"});
     EXPECT_EQ(csv.status, 0);
-    EXPECT_EQ(csv.out, "date,start,stop,elapsed_minutes,tossed,rate\n");
+    EXPECT_EQ(csv.out, "date,start,stop,elapsed_minutes,tossed,rate,start_iso,stop_iso,carried\n");
     EXPECT_EQ(csv.err, "tosstime: no tossing run found in UNIX.LOG" + why + "\n");
 
     // A compressed log named by mistake: no reason to give.
