@@ -759,10 +759,10 @@ std::string generalNumber(float x) {
 bool writeThousandths(float x, char*& out) {
     const float magnitude = std::fabs(x);
     if (!(magnitude < 1000.0f)) return false;  // NaN too
-    const double scaled = double{magnitude} * 1000.0;
-    const double below = std::floor(scaled);
-    auto thousandths = static_cast<std::uint32_t>(below);
-    if (scaled - below >= 0.5) ++thousandths;
+    // Half up, as a half added and the sum cut: the sum is exact for every
+    // value near a half thousandth (none has bits below 2^-31, and the sum
+    // is below 2^20), and below the first half it stays below 1.
+    const auto thousandths = static_cast<std::uint32_t>(double{magnitude} * 1000.0 + 0.5);
     if (thousandths >= 1000000) return false;
 
     const std::uint32_t whole = thousandths / 1000;
