@@ -94,13 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string stopTime = takeText(data, end);
 
     tt::runMode = tt::RunMode::Normal;
+    const auto setRun = [&] {
+        tt::tossRun.startTime = startTime;
+        tt::tossRun.dateText = dateText;
+        tt::tossRun.stopTime = stopTime;
+        tt::tossRun.tossed = tossed;
+        tt::tossRun.elapsedMinutes = 0;
+    };
+    // The figures as a reader is handed them; a run for a reader draws
+    // nothing, so the screen is taken from a second report with no reader.
     wasReported = false;
-    placeCursor(start);
-    tt::tossRun.startTime = startTime;
-    tt::tossRun.dateText = dateText;
-    tt::tossRun.stopTime = stopTime;
-    tt::tossRun.tossed = tossed;
-    tt::tossRun.elapsedMinutes = 0;
+    setRun();
     try {
         check(tt::reportRun(takeRun));
     } catch (const tt::Failure&) {
@@ -110,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(wasReported);
+    setRun();
+    placeCursor(start);
+    check(tt::reportRun());
     const Screen shown = snapshot();
 
     // The same lines in their pieces.
