@@ -58,11 +58,20 @@ std::string_view slice(std::string_view field, std::size_t p, std::size_t n) {
 constexpr std::size_t yearAt = 32;
 constexpr std::size_t yearLength = 2;
 
-void takeStartField(std::string_view field) {
+// What a scan works out beyond the report's texts, only when a sink takes
+// it: the day of a run's start for the reported runs, the texts and day of
+// the open run for the unfinished ones. Item 2 and item 3 have no sink and
+// pass every start field over with its texts alone.
+struct Tracing {
+    bool days = false;  // runTrace.startDay for the run sink
+    bool openRuns = false;  // openRun's texts and day for the unfinished sink
+};
+
+void takeStartField(std::string_view field, std::optional<DayNumber> day) {
     tossRun.startTime.assign(slice(field, 14, 8));
     tossRun.dateText.assign(slice(field, 24, 6));
     tossRun.dateText.append(slice(field, yearAt, yearLength));
-    runTrace.startDay = startFieldDay(field);
+    runTrace.startDay = day;
 }
 
 // The run of the latest start field, whether the scanner took that field or
@@ -79,15 +88,23 @@ struct OpenRun {
 
 OpenRun openRun;
 
-void openRunAt(std::string_view field) {
+void openRunAt(std::string_view field, const Tracing& tracing, std::optional<DayNumber> day) {
     openRun.open = true;
     openRun.stopped = false;
     openRun.countedFrom = tossRun.tossed;
-    openRun.startTime.assign(slice(field, 14, 8));
-    openRun.dateText.assign(slice(field, 24, 6));
-    openRun.dateText.append(slice(field, yearAt, yearLength));
-    openRun.startDay = startFieldDay(field);
+    if (tracing.openRuns) {
+        openRun.startTime.assign(slice(field, 14, 8));
+        openRun.dateText.assign(slice(field, 24, 6));
+        openRun.dateText.append(slice(field, yearAt, yearLength));
+        openRun.startDay = day;
+    }
     runTrace.carried = tossRun.tossed;
+}
+
+// The day of a start field, when something of the scan will read it.
+std::optional<DayNumber> dayFor(const Tracing& tracing, std::string_view field) {
+    if (!tracing.days && !tracing.openRuns) return {};
+    return startFieldDay(field);
 }
 
 // The open run ends here without a stop field of its own.
@@ -156,6 +173,7 @@ void countField(std::string_view field) {
 
 void scanLog(RunSink sink, UnfinishedSink unfinished) {
     openRun = OpenRun{};
+    const Tracing tracing{sink != nullptr, unfinished != nullptr};
     showSearching();
     // A log that cannot be opened, or results that cannot be saved, end the
     // analysis: the menu comes back as after the end of the data.
@@ -182,8 +200,9 @@ void scanLog(RunSink sink, UnfinishedSink unfinished) {
         const char first = view.front();
         if (state == ScanState::Searching) {
             if (first == 'S' && hasPrefix(view, startPrefix)) {
-                takeStartField(view);
-                openRunAt(view);
+                const std::optional<DayNumber> day = dayFor(tracing, view);
+                takeStartField(view, day);
+                openRunAt(view, tracing, day);
                 state = ScanState::InRun;
             }
             continue;
@@ -202,7 +221,7 @@ void scanLog(RunSink sink, UnfinishedSink unfinished) {
             // The report keeps the run's first start and passes over this
             // one; the run it begins is one of its own all the same.
             endOpenRun(unfinished);
-            openRunAt(view);
+            openRunAt(view, tracing, dayFor(tracing, view));
         } else if ((first == '%' && hasPrefix(view, tossPrefix)) ||
                    (first == '#' && hasPrefix(view, importedPrefix))) {
             countField(view);
