@@ -173,6 +173,14 @@ const AppendCase appendCases[] = {
     {"the log grown by a run still under way: nothing yet",
      logOf({&runA, &runB}) + "Start Time:  03:00:00  09/29/1992  Tue\r\n%    Toss: 7 messages\r\n",
      reportsOf({&runA, &runB}), false, reportsOf({&runA, &runB}), ""},
+    {"a stop line still being written at the log's end: its run not yet",
+     logOf({&runA}) + runB.log.substr(0, runB.log.size() - 5), reportsOf({&runA}), false,
+     reportsOf({&runA}), ""},
+    {"a stop line without its line end as the only run: counted, not saved",
+     runB.log.substr(0, runB.log.size() - 2), std::nullopt, false, "", ""},
+    {"a stop line ended by an end-of-file byte: saved", logOf({&runA}) +
+     runB.log.substr(0, runB.log.size() - 2) + "\x1A", reportsOf({&runA}), false,
+     reportsOf({&runA, &runB}), ""},
     {"a rotated log: every run", logOf({&runC, &runD}), reportsOf({&runA, &runB}), false,
      reportsOf({&runA, &runB, &runC, &runD}), ""},
     {"a log cut at its front: the rest only", logOf({&runB, &runC, &runD}),
@@ -246,6 +254,19 @@ INSTANTIATE_TEST_SUITE_P(Append, AppendRule, ::testing::ValuesIn(appendCases),
                              }
                              return name;
                          });
+
+// A cron job that runs while the tosser writes a stop line leaves the run
+// for the next one, which saves it once, whole.
+TEST_F(Append, ARunWhoseStopLineWasBeingWrittenIsSavedOnceItIsWhole) {
+    writeFile("WM.LOG", logOf({&runA}) + runB.log.substr(0, runB.log.size() - 5));
+    std::string error;
+    EXPECT_EQ(append(false, error), 0);
+    EXPECT_EQ(readFile("TOSSTIME.LOG"), reportsOf({&runA}));
+    writeFile("WM.LOG", logOf({&runA, &runB, &runC}));
+    EXPECT_EQ(append(false, error), 0);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(readFile("TOSSTIME.LOG"), reportsOf({&runA, &runB, &runC}));
+}
 
 // Names from TOSSTIME.CFG are code page 437 bytes: messages carry them in
 // UTF-8, each byte as its glyph.

@@ -229,6 +229,10 @@ void scanLog(RunSink sink, UnfinishedSink unfinished) {
     }
 }
 
+bool logStopMayBeUnfinished() {
+    return channelOpen(logChannel) && fileEndRead(logChannel);
+}
+
 bool logLinesEndInLineFeedOnly() {
     return channelOpen(logChannel) && lineEndsInLineFeedOnly(logChannel);
 }

@@ -62,6 +62,11 @@ void scanLog(RunSink sink = nullptr, UnfinishedSink unfinished = nullptr);
 // as far as read, end in LF only, so that the fields ran together.
 bool logLinesEndInLineFeedOnly();
 
+// For a sink, while it is handed a run: true when the run's stop field ran
+// into the end of the log without a line end, so that the tosser may still
+// be writing its stop time.
+bool logStopMayBeUnfinished();
+
 // Adds the count of one toss or imported-mail field to tossRun.tossed.
 void countField(std::string_view field);
 

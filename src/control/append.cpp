@@ -49,9 +49,13 @@ std::string markOfResults() {
 }
 
 // The sink of the scan: a run of the mark sends everything gathered before
-// it away; every other run is kept to be saved.
+// it away; every other run is kept to be saved. A run whose stop line the
+// tosser may still be writing is left for the next --append, when that line
+// is whole: saved now, its cut stop time would match no later run, and the
+// next save would find no mark and save the whole log again.
 bool takeRun(const ReportedRun&) {
     ++runsFound;
+    if (logStopMayBeUnfinished()) return true;
     lines.clear();
     appendReportLines(lines);
     if (!mark.empty() && lines.starts_with(mark)) {

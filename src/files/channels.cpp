@@ -51,6 +51,7 @@ struct FileChannel {
     std::uint16_t fill = 0;      // bytes held in buffer, 0..512
     std::uint16_t position = 0;  // next byte to hand out (reading) or next free byte (writing)
     bool moreData = false;       // cleared for good at the end of the readable data
+    bool fileEndRead = false;    // a read found the end of the file (not an end mark)
     bool sawCarriageReturn = false;  // a CR came in a block read so far
     bool sawLineFeed = false;        // an LF came in a block read so far
     std::string gathered;        // a field that came in pieces, as far as it is kept
@@ -168,6 +169,7 @@ void forgetChannel(FileChannel& ch) {
     ch.fill = 0;
     ch.position = 0;
     ch.moreData = false;
+    ch.fileEndRead = false;
     ch.sawCarriageReturn = false;
     ch.sawLineFeed = false;
     std::string().swap(ch.gathered);
@@ -489,6 +491,7 @@ FileChannel& writableChannel(int channel) {
     }
     if (got == 0) {
         ch.moreData = false;
+        ch.fileEndRead = true;
         return false;
     }
     ch.blockAt += ch.fill;
@@ -1306,6 +1309,10 @@ void readNameAsStandardInput(std::string_view name) {
 
 bool standardInputIsTerminal() {
     return hostStandardInputIsTerminal();
+}
+
+bool fileEndRead(int channel) {
+    return openChannel(channel).fileEndRead;
 }
 
 bool lineEndsInLineFeedOnly(int channel) {

@@ -94,6 +94,11 @@ void readNameAsStandardInput(std::string_view name);
 // never read as a log: it would wait for typed lines.
 bool standardInputIsTerminal();
 
+// True once a read of an input channel has found the end of its file (an
+// end mark does not count): a field read last that ran into it had no comma
+// or line end of its own, so the file's writer may still be writing it.
+bool fileEndRead(int channel);
+
 // True when an input channel's data, as far as read, held LF bytes but no
 // CR: lines ended the Unix way, which the field rules do not take as line
 // ends.
