@@ -3,6 +3,10 @@
 // analysis reports exactly what it reports on a sound disk; the file's
 // reads stay one per 512 bytes on the way.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -126,6 +130,50 @@ TEST_F(Rereads, AFieldIsReadAgainFromItsStartAsOftenAsTheReadFails) {
                   sound);
     }
 }
+
+#ifndef _WIN32
+// The log as standard input, a file the shell had read the start of: a
+// read made again goes back to where its step began in the file, not in
+// what the program has read of it.
+TEST_F(Rereads, StandardInputReadFromItsMiddleIsReadAgainWhereTheStepBegan) {
+    const std::string expected = analyseOn({});
+    const std::string before = crlf({"Start Time:  01:00:00  01/01/1990", "%    Toss: 999",
+                                     "Stop Time :  02:00:00", std::string(300, 'z')});
+    writeFile("GIVEN.LOG", before + logAcrossBlocks());
+    const int given = ::open("GIVEN.LOG", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(given, 0);
+    const int standardInput = ::dup(STDIN_FILENO);
+    ASSERT_GE(standardInput, 0);
+    ASSERT_EQ(::dup2(given, STDIN_FILENO), STDIN_FILENO);
+    tt::config.logName = "-";
+    tt::readNameAsStandardInput("-");
+    auto analyseGiven = [&](std::vector<HostFault> faults) {
+        ::lseek(STDIN_FILENO, static_cast<off_t>(before.size()), SEEK_SET);
+        std::filesystem::remove(dir / "TOSSTIME.LOG");
+        tt::tossRun = tt::TossRun{};
+        HostFaults hostile(std::move(faults));
+        tt::openAppend("TOSSTIME.LOG", 2);
+        tt::runMode = tt::RunMode::SavingResults;
+        tt::scanLog();
+        tt::runMode = tt::RunMode::Normal;
+        tt::closeAll();
+        return readFile("TOSSTIME.LOG");
+    };
+    const std::string sound = analyseGiven({});
+    EXPECT_EQ(sound, expected);
+    for (int nth = 1; nth <= 8; ++nth) {
+        SCOPED_TRACE(nth);
+        for (int n = 0; n < 5; ++n) typeEnter();
+        EXPECT_EQ(
+            analyseGiven({HostFault{HostCall::Read, nth, HostStatus::DeviceError, false, {}}}),
+            sound);
+    }
+    tt::readNameAsStandardInput("");
+    ::dup2(standardInput, STDIN_FILENO);
+    ::close(standardInput);
+    ::close(given);
+}
+#endif
 
 // A read failure that stays ends the analysis with the failure report, as
 // ever; the reports before it were saved whole.

@@ -1032,7 +1032,11 @@ void openStandardInput(int channel) {
     // Standard input has no name another channel could open: it is given an
     // identity no file has (and Wine cannot tell that of a redirected one).
     const HostFileId none{~std::uint64_t{0}, ~std::uint64_t{0}};
-    makeChannel(channel, ChannelMode::Input, file, none, nameAsStandardInput);
+    FileChannel& ch = makeChannel(channel, ChannelMode::Input, file, none, nameAsStandardInput);
+    // A file given as standard input may be read from the middle on (the
+    // shell's commands before took its start): a read made again goes back
+    // to where the step began in the file, not from its start.
+    ch.blockAt = hostPosition(file);
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ HostStatus hostTruncate(HostFile file, std::int64_t length);
 HostStatus hostSize(HostFile file, std::int64_t& size);
 // Moves the write position; a device without one passes.
 HostStatus hostSeek(HostFile file, std::int64_t offset);
+// Where the file's position stands now; 0 for a device without one.
+std::int64_t hostPosition(HostFile file);
 // Closing gives the handle back in every case; the status tells of a late
 // write error.
 HostStatus hostClose(HostFile file);

@@ -259,6 +259,11 @@ HostStatus hostSeek(HostFile file, std::int64_t offset) {
     return HostStatus::Ok;
 }
 
+std::int64_t hostPosition(HostFile file) {
+    const off_t at = ::lseek(descriptor(file), 0, SEEK_CUR);
+    return at < 0 ? 0 : static_cast<std::int64_t>(at);
+}
+
 HostStatus hostClose(HostFile file) {
     // Linux releases the descriptor even when close is interrupted, so it is
     // never repeated; the lock goes with it.

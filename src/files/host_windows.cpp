@@ -298,6 +298,13 @@ HostStatus hostSeek(HostFile file, std::int64_t offset) {
     return moveTo(handle, offset) ? HostStatus::Ok : lastStatus();
 }
 
+std::int64_t hostPosition(HostFile file) {
+    HANDLE handle = handleOf(file);
+    LARGE_INTEGER at{};
+    if (!onDisk(handle) || !currentPosition(handle, at)) return 0;
+    return at.QuadPart;
+}
+
 HostStatus hostClose(HostFile file) {
     if (CloseHandle(handleOf(file)) == 0) return lastStatus();
     return hostFaultOf(HostCall::Close);
