@@ -48,6 +48,7 @@ struct ReportWork {
     std::string elapsedLine;  // the elapsed minutes in the picture form
     std::string tossedLine;   // the count in the plain form
     std::string rateLine;     // the rate in the picture form, or "no rate"
+    bool linesFormed = false;  // the lines above are those of the run at hand
 };
 
 ReportWork work;
@@ -80,17 +81,22 @@ float timeHours(const std::string& time) {
 // of dividing by zero.
 void formRate() {
     work.hasRate = false;
-    work.rateLine.assign(rateLabel);
-    if (tossRun.elapsedMinutes == 0) {
-        work.rateLine.append("no rate");
-        return;
-    }
+    if (tossRun.elapsedMinutes == 0) return;
     work.rate = store(divide(tossRun.tossed, tossRun.elapsedMinutes));
     work.hasRate = true;
-    work.rateLine.append(formatPicture(work.rate));
 }
 
-void formTexts() {
+// The lines of the run at hand, formed once when something reads them: a
+// run that only a sink takes for its values is given none.
+void formLines() {
+    if (work.linesFormed) return;
+    work.linesFormed = true;
+    work.rateLine.assign(rateLabel);
+    if (work.hasRate) {
+        work.rateLine.append(formatPicture(work.rate));
+    } else {
+        work.rateLine.append("no rate");
+    }
     work.startLine.assign(startLabel)
         .append(tossRun.startTime)
         .append(onLabel)
@@ -163,6 +169,7 @@ void showResults() {
 }  // namespace
 
 void appendReportLines(std::string& out) {
+    formLines();
     for (const std::string* line : {&work.startLine, &work.stopLine, &work.elapsedLine,
                                     &work.tossedLine, &work.rateLine}) {
         out.append(*line).append("\r\n");
@@ -186,7 +193,10 @@ bool reportRun(RunSink sink) {
     runStep(Step::ReportCompute,
             [] { tossRun.elapsedMinutes = store(double{tossRun.elapsedMinutes} * sixty); });
     runStep(Step::ReportCompute, [] { formRate(); });
-    formTexts();
+    // The lines are formed here when they are saved or shown; a sink that
+    // wants them asks (appendReportLines).
+    work.linesFormed = false;
+    if (sink == nullptr || runMode == RunMode::SavingResults) formLines();
     if (sink != nullptr &&
         !sink(ReportedRun{tossRun.startTime, tossRun.dateText, tossRun.stopTime,
                           tossRun.elapsedMinutes, tossRun.tossed, work.hasRate, work.rate,
