@@ -50,6 +50,13 @@ std::string twoDigits(int value) {
     return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
+// Two digits at `at` making a number below `limit`.
+bool twoDigitsBelow(std::string_view text, std::size_t at, unsigned limit) {
+    const unsigned tens = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+    const unsigned ones = static_cast<unsigned char>(text[at + 1]) - unsigned{'0'};
+    return tens <= 9 && ones <= 9 && tens * 10 + ones < limit;
+}
+
 }  // namespace
 
 std::optional<DayNumber> dayOf(const CivilDate& date) {
@@ -91,12 +98,10 @@ std::optional<DayNumber> startFieldDay(std::string_view field) {
 }
 
 bool isClockTime(std::string_view time) {
-    if (time.size() != 8 || time[2] != ':' || time[5] != ':') return false;
-    const std::string_view parts[] = {time.substr(0, 2), time.substr(3, 2), time.substr(6, 2)};
-    for (std::string_view part : parts) {
-        if (!allDigits(part)) return false;
-    }
-    return digitsValue(parts[0]) < 24 && digitsValue(parts[1]) < 60 && digitsValue(parts[2]) < 60;
+    // Asked of every reported run's two times: the positions are tested in
+    // place.
+    return time.size() == 8 && time[2] == ':' && time[5] == ':' && twoDigitsBelow(time, 0, 24) &&
+           twoDigitsBelow(time, 3, 60) && twoDigitsBelow(time, 6, 60);
 }
 
 int clockHour(std::string_view time) {

@@ -191,9 +191,21 @@ void putDigits(char*& at, int value, int digits) {
     at += digits;
 }
 
+// The date of a day, kept for the next one asked: a log's runs come day by
+// day, many on each, and a run's stop is most often on its start's day.
+CivilDate dateOf(DayNumber day) {
+    static DayNumber lastDay = 0;
+    static CivilDate lastDate = civilDateOf(0);
+    if (day != lastDay) {
+        lastDay = day;
+        lastDate = civilDateOf(day);
+    }
+    return lastDate;
+}
+
 // 1992-09-21T02:20:37 of a clock time on a day.
 void putIsoTime(char*& at, DayNumber day, std::string_view time) {
-    const CivilDate date = civilDateOf(day);
+    const CivilDate date = dateOf(day);
     putDigits(at, date.year, 4);
     *at++ = '-';
     putDigits(at, date.month, 2);
