@@ -111,6 +111,21 @@ int clockHour(std::string_view time) {
 std::string isoDateText(DayNumber day) {
     const CivilDate date = civilDateOf(day);
     char text[16];
+    if (date.year >= 0 && date.year <= 9999) {
+        // Every date of a log: its digits put in place, as the summary asks
+        // for one a run.
+        const char digits[10] = {static_cast<char>('0' + date.year / 1000),
+                                 static_cast<char>('0' + date.year / 100 % 10),
+                                 static_cast<char>('0' + date.year / 10 % 10),
+                                 static_cast<char>('0' + date.year % 10),
+                                 '-',
+                                 static_cast<char>('0' + date.month / 10),
+                                 static_cast<char>('0' + date.month % 10),
+                                 '-',
+                                 static_cast<char>('0' + date.day / 10),
+                                 static_cast<char>('0' + date.day % 10)};
+        return std::string(digits, sizeof digits);
+    }
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
     return text;
 }
