@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/glyphs.h"
+#include "numbers/numbers.h"
 
 namespace tt {
 
@@ -81,6 +82,8 @@ struct Summary {
     std::size_t awaitingRun = 0;  // unfinished[awaitingRun...] await the next reported run
     std::optional<DayNumber> firstDay;  // the first and last day of a dated run taken
     std::optional<DayNumber> lastDay;
+    long lastKey = 0;                     // the period of the last dated run taken
+    PeriodFigures* lastPeriod = nullptr;  // its figures in `periods`, which stay in place
 };
 
 Summary summary;
@@ -110,17 +113,30 @@ PeriodFigures& periodOf(std::optional<DayNumber> day, std::string_view startTime
     }
     summary.firstDay = std::min(summary.firstDay.value_or(*day), *day);
     summary.lastDay = std::max(summary.lastDay.value_or(*day), *day);
-    return summary.periods[periodKey(*day, startTime)];
+    // Runs come mostly in the order of their days: the period of the last
+    // run is looked for first.
+    const long key = periodKey(*day, startTime);
+    if (summary.lastPeriod == nullptr || summary.lastKey != key) {
+        summary.lastPeriod = &summary.periods[key];
+        summary.lastKey = key;
+    }
+    return *summary.lastPeriod;
 }
 
-// The minutes as the per-run rows write them, in thousandths.
-long long thousandthsOf(float minutes) {
-    const std::string text = thousandthsText(minutes);
+long long digitsOf(std::string_view text) {
     long long value = 0;
     for (char c : text) {
         if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
     }
-    return text.front() == '-' ? -value : value;
+    return text.find('-') != std::string_view::npos ? -value : value;
+}
+
+// The minutes as the per-run rows write them, in thousandths.
+long long thousandthsOf(float minutes) {
+    char picture[16];
+    char* end = picture;
+    if (writeThousandths(minutes, end)) return digitsOf(std::string_view(picture, end - picture));
+    return digitsOf(thousandthsText(minutes));
 }
 
 std::string runDate(std::optional<DayNumber> day, std::string_view dateText) {
@@ -133,13 +149,14 @@ std::string runStart(std::string_view startTime) {
 }
 
 // Keeps the five first runs by `before`; an earlier run goes before a later
-// one of the same rate.
+// one of the same rate. A run is named only when it is kept.
 template <class Before>
-void rank(std::vector<RankedRun>& list, const RankedRun& run, Before before) {
+void rank(std::vector<RankedRun>& list, const ReportedRun& run, Before before) {
     auto at = std::find_if(list.begin(), list.end(),
                            [&](const RankedRun& other) { return before(run.rate, other.rate); });
     if (at == list.end() && list.size() >= rankedRuns) return;
-    list.insert(at, run);
+    list.insert(at, RankedRun{run.rate, runDate(run.startDay, run.dateText),
+                              runStart(run.startTime)});
     if (list.size() > rankedRuns) list.pop_back();
 }
 
@@ -515,10 +532,12 @@ void beginSummary(SummaryBy by, const DaySelection& selection) {
 }
 
 bool takeSummaryRun(const ReportedRun& run) {
-    const std::string date = runDate(run.startDay, run.dateText);
-    const std::string into = date + " " + runStart(run.startTime) + "-" + std::string(run.stopTime);
-    for (; summary.awaitingRun < summary.unfinished.size(); ++summary.awaitingRun) {
-        summary.unfinished[summary.awaitingRun].into = into;
+    if (summary.awaitingRun < summary.unfinished.size()) {
+        const std::string into = runDate(run.startDay, run.dateText) + " " +
+                                 runStart(run.startTime) + "-" + std::string(run.stopTime);
+        for (; summary.awaitingRun < summary.unfinished.size(); ++summary.awaitingRun) {
+            summary.unfinished[summary.awaitingRun].into = into;
+        }
     }
 
     const std::optional<DayNumber> day = gatheringDay(run);
@@ -529,9 +548,8 @@ bool takeSummaryRun(const ReportedRun& run) {
     figures.thousandths += thousandthsOf(run.elapsedMinutes);
     if (run.hasRate) {
         addRate(figures, run.rate);
-        const RankedRun ranked{run.rate, date, runStart(run.startTime)};
-        rank(summary.slowest, ranked, [](float a, float b) { return a < b; });
-        rank(summary.fastest, ranked, [](float a, float b) { return a > b; });
+        rank(summary.slowest, run, [](float a, float b) { return a < b; });
+        rank(summary.fastest, run, [](float a, float b) { return a > b; });
     }
     return true;
 }
