@@ -37,7 +37,7 @@ Request requestInUse = Request::Figures;
 bool summaryAsRows = false;  // the summary's period rows in formInUse, not its text
 DaySelection selection;      // the days of the runs written
 std::string pending;  // whole rows not yet written
-bool anyRun = false;  // a run has been reported
+bool anyRun = false;  // a run has been reported, chosen or not
 int outputError = 0;  // the error of the write that failed, once one has
 
 // The name "-" stands for standard input.
@@ -77,10 +77,16 @@ bool writePending() {
 // The sink of the scan. A standard output that takes no more ends the scan
 // at once: the rest of a long log would go nowhere.
 bool takeRun(const ReportedRun& run) {
-    if (!selects(selection, gatheringDay(run))) return true;
     anyRun = true;
+    if (!selects(selection, gatheringDay(run))) return true;
     appendFigures(pending, formInUse, run);
     return pending.size() < outputBlock || writePending();
+}
+
+// The sink of a summary, which is written once the log is read.
+bool takeSummarised(const ReportedRun& run) {
+    anyRun = true;
+    return takeSummaryRun(run);
 }
 
 // The log named on the command line, as the shell names it: no TOSSTIME.CFG
@@ -114,8 +120,7 @@ void analyse(const std::optional<std::string>& log) {
         scanLog(takeRun);
     } else {
         // A summary is written whole once the log is read, or not at all.
-        scanLog(takeSummaryRun, takeSummaryUnfinished);
-        anyRun = true;
+        scanLog(takeSummarised, takeSummaryUnfinished);
         pending = requestInUse == Request::Bulletin ? summaryBulletin()
                   : summaryAsRows                   ? summaryRows(formInUse)
                                                     : summaryText();

@@ -55,6 +55,48 @@ TEST(Summary, TheDemosDaysWithTheirTotals) {
     EXPECT_FALSE(fs::exists(fs::path(demo.path) / "TOSSTIME.LOG"));
 }
 
+TEST(Summary, StandardInputAsTheLog) {
+    TempDir demo = makeDemoCopy();
+    const std::string log = readFile(fs::path(demo.path) / "WM.LOG");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--summary"}, {"--summary=hour", "--csv"}, {"--bulletin"},
+          {"--json", "--since=1992-09-27"}}) {
+        const HeadlessResult named = run(demo.path, [&] {
+            auto a = args;
+            a.push_back("WM.LOG");
+            return a;
+        }());
+        ScriptOptions options;
+        options.workDir = demo.path;
+        options.args = args;
+        options.args.push_back("-");
+        options.input = log;
+        const HeadlessResult piped = runScript(options);
+        EXPECT_EQ(piped.status, 0) << args[0] << ": " << piped.err;
+        EXPECT_EQ(piped.err, "");
+        EXPECT_FALSE(named.out.empty()) << args[0];
+        EXPECT_EQ(piped.out, named.out) << args[0];
+    }
+}
+
+TEST(Summary, NoRunChosenIsNoRunInTheLog) {
+    TempDir demo = makeDemoCopy();
+    // The log has runs, none of those days: nothing to tell beside the rows.
+    const HeadlessResult none = run(demo.path, {"--csv", "--since=2030-01-01"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "date,start,stop,elapsed_minutes,tossed,rate,start_iso,stop_iso,carried\n");
+    EXPECT_EQ(none.err, "");
+    const HeadlessResult summary = run(demo.path, {"--summary", "--until=1992-09-20"});
+    EXPECT_EQ(summary.out, "No tossing runs up to 1992-09-20.\n");
+    EXPECT_EQ(summary.err, "");
+    // A log without a run says so on standard error too.
+    writeFile(fs::path(demo.path) / "EMPTY.LOG", crlf({"----------", "Wildmail finished"}));
+    const HeadlessResult empty = run(demo.path, {"--summary", "EMPTY.LOG"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "No tossing runs in the log.\n");
+    EXPECT_NE(empty.err.find("no tossing run found in EMPTY.LOG"), std::string::npos) << empty.err;
+}
+
 TEST(Summary, TheBulletinIsCodePage437AndColourEscapes) {
     TempDir demo = makeDemoCopy();
     const HeadlessResult bulletin = run(demo.path, {"--bulletin", "--since=1992-09-22"});
