@@ -181,8 +181,8 @@ Cost inChild(const std::filesystem::path& dir, Body&& body) {
 }
 
 // The real program (or another build of it) in `dir`, headless: `keys` on
-// its standard input (a pipe, closed after them), its standard output
-// thrown away; with `option`, that one argument given.
+// its standard input (a pipe, closed after them), its standard output and
+// standard error thrown away; with `option`, that one argument given.
 inline Cost runProgramHeadless(const std::filesystem::path& dir, const std::string& keys,
                                const char* program = TOSSTIME_BINARY,
                                const char* option = nullptr) {
@@ -202,6 +202,7 @@ inline Cost runProgramHeadless(const std::filesystem::path& dir, const std::stri
         const int nowhere = open("/dev/null", O_WRONLY);
         dup2(input[0], 0);
         dup2(nowhere, 1);
+        dup2(nowhere, 2);  // a log without runs is told there
         close(input[0]);
         close(input[1]);
         close(nowhere);
