@@ -161,6 +161,7 @@ Refusal readInto(CommandLine& line, const std::vector<std::string_view>& argumen
     Options& options = line.options;
     std::array<bool, optionRules.size()> given{};
     std::string_view requestOption;  // the argument that made the request
+    std::string_view formOption;     // the --csv or --json given, beside --summary too
     std::vector<std::string_view> operands;
     bool optionsEnded = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -201,7 +202,18 @@ Refusal readInto(CommandLine& line, const std::vector<std::string_view>& argumen
                 }
                 break;
             case Takes::OptionalValue:
+                // "--summary=" names no gathering: the usage line shows the
+                // option alone or with one of its words.
+                if (hasValue && value.empty()) return std::string(rule.name) + "= needs a value";
                 break;
+        }
+        if (rule.makes == Request::Figures) {
+            // --summary takes one form of rows, as the per-run figures do.
+            if (!formOption.empty()) {
+                return std::string(formOption) + " and " + std::string(argument) +
+                       " do not go together";
+            }
+            formOption = argument;
         }
         if (rule.makes != Request::Menu) {
             if (together(options.request, rule.makes)) {
