@@ -417,6 +417,19 @@ bool waitingForInput(pid_t pid) {
     return number == SYS_ppoll || number == SYS_pselect6;
 }
 
+bool sleeping(pid_t pid) {
+    const std::vector<std::string> call = procWords(pid, "syscall");
+    if (call.empty() || call[0] == "running") return false;
+    const long number = std::stol(call[0]);
+#ifdef SYS_nanosleep
+    if (number == SYS_nanosleep) return true;
+#endif
+#ifdef SYS_clock_nanosleep_time64
+    if (number == SYS_clock_nanosleep_time64) return true;
+#endif
+    return number == SYS_clock_nanosleep;
+}
+
 TempDir::~TempDir() {
     if (path.empty()) return;
     std::error_code ignored;
@@ -610,19 +623,20 @@ bool waitQuiet(Terminal& t, int quietMilliseconds, int timeoutMilliseconds) {
     }
 }
 
+bool inKeyWait(Terminal& t) {
+    return !t.exited && allRead(t) && waitingForInput(t.pid);
+}
+
+bool inPause(Terminal& t) {
+    return !t.exited && allRead(t) && sleeping(t.pid);
+}
+
 bool waitForKeyWait(Terminal& t, int timeoutMilliseconds) {
     // Two looks apart, both in a wait: the program's own zero-time looks at
     // its input (before a wait, to throw typed-ahead keys away) take far less.
     int looks = 0;
     return waitUntil(
-        t,
-        [&](Terminal& u) {
-            if (u.exited || !allRead(u) || !waitingForInput(u.pid)) {
-                looks = 0;
-                return false;
-            }
-            return ++looks >= 2;
-        },
+        t, [&](Terminal& u) { return (looks = inKeyWait(u) ? looks + 1 : 0) >= 2; },
         timeoutMilliseconds);
 }
 

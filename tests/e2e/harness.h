@@ -179,6 +179,16 @@ bool waitQuiet(Terminal& terminal, int quietMilliseconds = 200, int timeoutMilli
 // to be seen, as waitQuiet.
 bool waitForKeyWait(Terminal& terminal, int timeoutMilliseconds = 5000);
 
+// One look at the state waitForKeyWait waits for, and at the other a screen
+// can stand in: the program has read every byte sent and sleeps in a pause,
+// holding a screen that goes by itself ("Now searching ..."), with no key
+// awaited behind it. For a wait that watches more than one terminal at once;
+// a single look can fall on the program's own zero-time look at its input
+// or between a pause's slices, so such a wait takes two looks apart, as
+// waitForKeyWait does.
+bool inKeyWait(Terminal& terminal);
+bool inPause(Terminal& terminal);
+
 // The screen as it stands (after pumping what is pending).
 std::string rowText(Terminal& terminal, int row);  // all columns, UTF-8
 std::string screenText(Terminal& terminal);        // every row, '\n' after each
@@ -222,9 +232,11 @@ termios termiosNow(const Terminal& terminal);
 
 // What /proc tells of a process of the test's own: the bytes it has read so
 // far (every read, files too), -1 when that cannot be seen; and whether it
-// sits in a blocking wait for input (poll with a timeout, ppoll, select).
+// sits in a blocking wait for input (poll with a timeout, ppoll, select),
+// or in a timed sleep (nanosleep, clock_nanosleep).
 long long bytesReadBy(pid_t pid);
 bool waitingForInput(pid_t pid);
+bool sleeping(pid_t pid);
 pid_t programId(const Terminal& terminal);
 
 // A status from waitpid as waitExit gives it.

@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
@@ -138,23 +137,6 @@ int receiveDescriptor(int socket) {
     int fd = -1;
     std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
     return fd;
-}
-
-// The number of the system call the process is in, -1 when it runs or has
-// gone.
-long currentSystemCall(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (!(in >> number)) return -1;
-    return number;
-}
-
-bool sleeping(pid_t pid) {
-    const long call = currentSystemCall(pid);
-#ifdef SYS_nanosleep
-    if (call == SYS_nanosleep) return true;
-#endif
-    return call == SYS_clock_nanosleep;
 }
 
 void reap(ScriptChild& child, int options) {

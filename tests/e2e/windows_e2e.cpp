@@ -147,15 +147,37 @@ void expectSameCursor(Terminal& linux, Terminal& windows) {
     EXPECT_EQ(got.visible, want.visible);
 }
 
+// What the programs do behind a screen: wait for keys (the menu, a prompt),
+// or hold it for a pause after which it goes by itself (the searching
+// screen), when they wait for no key at all.
+enum class Behind { Keys, Pause };
+
 // Waits until both programs show `text` on `row`, the Linux one has taken
-// every key and gone quiet, and the Windows screen has come to the Linux one
-// (Wine draws the console in several writes, with no mark of the last). The
-// screens are then compared by the caller, which says where they differ.
-bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = screenMs) {
+// every key and stands in the state behind the screen, and the Windows
+// screen has come to the Linux one (Wine draws the console in several
+// writes, with no mark of the last). The Windows screen is looked at all
+// the while the Linux one is awaited: a screen held for a pause could
+// otherwise come and go on it unread, its bytes read at once with the next
+// screen's. The screens are then compared by the caller, which says where
+// they differ.
+bool waitBoth(Pair& pair, int row, const std::string& text, int windowsMs = screenMs,
+              Behind behind = Behind::Keys) {
     Terminal& linux = *pair.linux.terminal;
     Terminal& windows = *pair.windows.terminal;
-    const bool linuxShown = waitForRowText(linux, row, text) && waitForKeyWait(linux);
-    const bool windowsShown = waitForRowText(windows, row, text, windowsMs);
+    bool windowsShown = false;
+    int looks = 0;
+    const bool linuxShown = waitUntil(
+        linux,
+        [&](Terminal& u) {
+            windowsShown = windowsShown || rowText(windows, row).find(text) != std::string::npos;
+            const bool there = rowText(u, row).find(text) != std::string::npos &&
+                               (behind == Behind::Keys ? inKeyWait(u) : inPause(u));
+            // Two looks apart, as waitForKeyWait and waitForPause take them.
+            looks = there ? looks + 1 : 0;
+            return looks >= 2;
+        },
+        screenMs);
+    windowsShown = windowsShown || waitForRowText(windows, row, text, windowsMs);
     if (linuxShown && windowsShown) {
         const Screen want = snapshot(linux);
         waitUntil(
@@ -317,7 +339,7 @@ TEST_F(WindowsEndToEnd, SavedResultsAreTheLinuxBytes) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         sendBoth(pair, "3\r");
-        ASSERT_TRUE(waitBoth(pair, 12, searching));
+        ASSERT_TRUE(waitBoth(pair, 12, searching, screenMs, Behind::Pause));
         ASSERT_TRUE(waitBoth(pair, promptRow, menuPrompt));
         expectSameScreen(*pair.linux.terminal, *pair.windows.terminal);
     }
