@@ -1,0 +1,471 @@
+// The field reader: a channel's 512-byte buffer read a run of ordinary
+// bytes at a time by the field rules, one host read per buffer. A field
+// stays where the buffer holds it, a view, unless it comes in pieces or
+// crosses the end of the buffer; then only as much of it is gathered as
+// the reader keeps. A step that reads across the end of the buffer keeps
+// where it began, so that a read of the file that fails sends it back
+// there whole.
+#include "files/channel.h"
+
+// Bytes are compared sixteen at a time where the processor has SSE2, unless
+// the build asks for the one-at-a-time path alone (TOSSTIME_SIMD off).
+#if defined(__SSE2__) && !defined(TOSSTIME_NO_BYTE_BLOCKS)
+#define TOSSTIME_BYTE_BLOCKS 1
+#include <emmintrin.h>
+#else
+#define TOSSTIME_BYTE_BLOCKS 0
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "console/steps.h"
+
+namespace tt {
+
+namespace {
+
+// The buffer is used up: one read of the file. False at the end of the file.
+// A read that fails leaves the step to begin again where it began.
+[[gnu::noinline]] bool refill(FileChannel& ch) {
+    // An input that never ends, or one endless field, must still let the
+    // operator break in: the check between steps also comes once a block.
+    stepBoundary();
+    std::size_t got = 0;
+    HostStatus status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
+    if (status != HostStatus::Ok) {
+        ch.readAgain = true;
+        ch.fill = 0;
+        ch.position = 0;
+        raise(transferFailure(status));
+    }
+    if (got == 0) {
+        ch.moreData = false;
+        ch.fileEndRead = true;
+        return false;
+    }
+    ch.blockAt += ch.fill;
+    ch.fill = static_cast<std::uint16_t>(got);
+    ch.position = 0;
+    // Once a CR has come the line ends are as they should be: no more looks.
+    if (!ch.sawCarriageReturn) {
+        ch.sawCarriageReturn = std::memchr(ch.buffer, '\r', got) != nullptr;
+        ch.sawLineFeed = ch.sawLineFeed || std::memchr(ch.buffer, '\n', got) != nullptr;
+    }
+    return true;
+}
+
+// The block the failed step began in, read anew, and the position put back
+// where the step began: the field in progress is read again from its first
+// byte, and the blocks that follow are those of a reading that never
+// failed. A file that cannot be read from a place of its own choosing (a
+// pipe) cannot go back: its failure stays.
+[[gnu::noinline]] void readStepAgain(FileChannel& ch) {
+    if (hostIsDevice(ch.file)) raise(FailureCode::DeviceIOError);
+    HostStatus status = hostSeek(ch.file, ch.stepBlockAt);
+    std::size_t got = 0;
+    if (status == HostStatus::Ok) status = hostRead(ch.file, ch.buffer, channelBufferSize, got);
+    if (status != HostStatus::Ok) raise(transferFailure(status));
+    ch.readAgain = false;
+    ch.blockAt = ch.stepBlockAt;
+    ch.fill = static_cast<std::uint16_t>(got);
+    // A file cut short meanwhile is read on from its new end.
+    ch.position = std::min<std::uint16_t>(ch.stepPosition, ch.fill);
+}
+
+// A step that may read the file begins here: a failed one first goes back
+// to where it began, then where this one begins is kept. The quick reading
+// of a field that lies whole in the buffer never reads the file and keeps
+// nothing.
+inline void beginReadStep(FileChannel& ch) {
+    if (ch.readAgain) readStepAgain(ch);
+    ch.stepBlockAt = ch.blockAt;
+    ch.stepPosition = ch.position;
+}
+
+// The next readable byte, or endOfData. A 1Ah ends the data: it stays unread.
+inline int nextByte(FileChannel& ch) {
+    if (!ch.moreData) return endOfData;
+    if (ch.position == ch.fill && !refill(ch)) return endOfData;
+    unsigned char byte = ch.buffer[ch.position++];
+    if (byte == eofByte) {
+        --ch.position;
+        ch.moreData = false;
+        return endOfData;
+    }
+    return byte;
+}
+
+// Leaves the byte just taken for the next read.
+inline void giveBack(FileChannel& ch) {
+    --ch.position;
+}
+
+// The bytes that end a run of bytes a field takes over as they are, as a
+// list (for the comparisons of a block at a time) and as a table.
+template <std::size_t N>
+struct StopBytes {
+    std::array<unsigned char, N> list;
+    std::array<bool, 256> member;
+};
+
+template <std::size_t N>
+constexpr StopBytes<N> stopBytes(std::array<unsigned char, N> list) {
+    StopBytes<N> stops{list, {}};
+    for (unsigned char byte : list) stops.member[byte] = true;
+    return stops;
+}
+
+// In a plain field: its delimiters, the LF and NUL it drops, the end mark.
+constexpr auto plainStops = stopBytes<5>({',', '\r', '\n', '\0', eofByte});
+// In a quoted field: the closing quote, the NUL it drops, the end mark.
+constexpr auto quotedStops = stopBytes<3>({'"', '\0', eofByte});
+
+#if TOSSTIME_BYTE_BLOCKS
+// The stops below 32 are control codes, and few other control codes come in
+// a log: a block is first tested for any byte up to the highest of them and
+// for the stops from 32 on, and only a byte found so is looked up.
+template <const auto& stops>
+constexpr unsigned char highestControlStop() {
+    unsigned char highest = 0;
+    for (unsigned char stop : stops.list) {
+        if (stop < 32 && stop > highest) highest = stop;
+    }
+    return highest;
+}
+
+// The lanes of the sixteen bytes that may hold a stop, as a bit mask: every
+// stop's lane is among them. One comparison per printable stop, unfolded
+// over the list: written as a loop over the same constants it measured
+// about 2% slower on a whole scan.
+template <const auto& stops, std::size_t... I>
+inline unsigned candidateMask(__m128i bytes, std::index_sequence<I...>) {
+    const __m128i highest = _mm_set1_epi8(static_cast<char>(highestControlStop<stops>()));
+    // A byte is at most `highest` when the smaller of the two is itself.
+    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes);
+    ((hits = stops.list[I] >= 32
+                 ? _mm_or_si128(
+                       hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(stops.list[I]))))
+                 : hits),
+     ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The first byte from `from` on that is one of `stops`, or `end`. Sixteen
+// bytes are compared at a time where the processor allows it: this is the
+// inner loop of every log scan. The bytes after the last whole block, and
+// every byte in a build without the block comparisons, go one at a time.
+template <const auto& stops>
+inline const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
+#if TOSSTIME_BYTE_BLOCKS
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        for (unsigned mask =
+                 candidateMask<stops>(bytes, std::make_index_sequence<std::size(stops.list)>{});
+             mask != 0; mask &= mask - 1) {
+            const unsigned char* candidate = from + __builtin_ctz(mask);
+            if (stops.member[*candidate]) return candidate;
+        }
+        from += 16;
+    }
+#endif
+    while (from < end && !stops.member[*from]) ++from;
+    return from;
+}
+
+// The end of the run of NUL bytes that starts at `from`: a log padded with
+// NULs (a crash, a preallocated file) is passed over a block at a time.
+inline const unsigned char* nulRunEnd(const unsigned char* from, const unsigned char* end) {
+#if TOSSTIME_BYTE_BLOCKS
+    while (end - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        if (mask != 0xFFFF) return from + __builtin_ctz(~static_cast<unsigned>(mask));
+        from += 16;
+    }
+#endif
+    while (from < end && *from == 0) ++from;
+    return from;
+}
+
+// The text of one field as its runs come in from the buffer, trimmed as they
+// come. While the text lies in one run it stays where it is, a view into the
+// buffer; it is gathered apart, into the channel's own text, only when a
+// second run joins it or the buffer is about to be refilled, and then only
+// as far as its first `most` characters. How long the text is (`size`) and
+// where its last character other than a blank stands (`kept`) are counted
+// also beyond what is gathered, so that a field cut short is trimmed as the
+// whole field would be.
+struct FieldText {
+    enum class Part : std::uint8_t {
+        Leading,   // blanks and tabs before the text: passed over
+        Plain,     // the text; its trailing blanks go
+        Quoted,    // it began with a quote: the text runs to the next quote
+        Closed,    // that quote came: the rest of the field is not text
+        Verbatim,  // a quoted field: every byte to the closing quote, untrimmed
+    };
+    Part part;
+    std::size_t most;
+    std::string& gathered;
+    const char* view = nullptr;  // where the text lies while it is one run
+    bool apart = false;          // the text is in `gathered`
+    std::size_t size = 0;
+    std::size_t kept = 0;
+};
+
+void holdApart(FieldText& text) {
+    if (text.apart) return;
+    text.apart = true;
+    if (text.size == 0) {
+        text.gathered.clear();
+    } else {
+        text.gathered.assign(text.view, std::min(text.size, text.most));
+    }
+}
+
+void keep(FieldText& text, const char* from, const char* to) {
+    const auto n = static_cast<std::size_t>(to - from);
+    if (text.size == 0 && !text.apart) {
+        text.view = from;
+    } else {
+        holdApart(text);
+        if (text.gathered.size() < text.most) {
+            text.gathered.append(from, std::min(n, text.most - text.gathered.size()));
+        }
+    }
+    text.size += n;
+}
+
+// One run of the field's bytes, none of them a delimiter or a dropped byte.
+void take(FieldText& text, const unsigned char* runFrom, const unsigned char* runTo) {
+    const char* from = reinterpret_cast<const char*>(runFrom);
+    const char* to = reinterpret_cast<const char*>(runTo);
+    if (text.part == FieldText::Part::Leading) {
+        while (from < to && (*from == ' ' || *from == '\t')) ++from;
+        if (from == to) return;
+        if (*from == '"') {
+            text.part = FieldText::Part::Quoted;
+            ++from;
+        } else {
+            text.part = FieldText::Part::Plain;
+        }
+    }
+    if (text.part == FieldText::Part::Closed) return;
+    bool closes = false;
+    if (text.part == FieldText::Part::Quoted) {
+        if (const void* quote = std::memchr(from, '"', static_cast<std::size_t>(to - from))) {
+            to = static_cast<const char*>(quote);
+            closes = true;
+        }
+    }
+    const std::size_t before = text.size;
+    if (from < to) keep(text, from, to);
+    if (closes || text.part == FieldText::Part::Verbatim) {
+        text.kept = text.size;
+    } else {
+        const char* last = to;
+        while (last > from && last[-1] == ' ') --last;
+        if (last > from) text.kept = before + static_cast<std::size_t>(last - from);
+    }
+    if (closes) text.part = FieldText::Part::Closed;
+}
+
+std::string_view finished(const FieldText& text) {
+    const std::size_t length = std::min(text.kept, text.most);
+    return {text.apart ? text.gathered.data() : text.view, length};
+}
+
+// True when a byte lies at the position, refilling the buffer first when
+// it is used up (the text is then gathered apart before the buffer changes).
+inline bool bytesAhead(FileChannel& ch, FieldText& text) {
+    if (!ch.moreData) return false;
+    if (ch.position < ch.fill) return true;
+    holdApart(text);
+    return refill(ch);
+}
+
+// The CR that ended a field is consumed; an LF right after it goes with it.
+inline void takeLineEnd(FileChannel& ch, FieldText& text) {
+    if (ch.position == ch.fill) holdApart(text);
+    int byte = nextByte(ch);
+    if (byte != '\n' && byte != endOfData) giveBack(ch);
+}
+
+// A plain field from its first byte on, at the position.
+void plainField(FileChannel& ch, FieldText& text) {
+    bool afterDroppedLf = false;
+    while (bytesAhead(ch, text)) {
+        const unsigned char* at = ch.buffer + ch.position;
+        const unsigned char* end = ch.buffer + ch.fill;
+        const unsigned char* stop = runEnd<plainStops>(at, end);
+        if (stop > at) {
+            take(text, at, stop);
+            afterDroppedLf = false;
+        }
+        ch.position = static_cast<std::uint16_t>(stop - ch.buffer);
+        if (stop == end) continue;
+        switch (*stop) {
+            case ',':
+                ++ch.position;
+                return;
+            case '\r':
+                ++ch.position;
+                // An LF CR pair does not end the field: both are dropped.
+                if (afterDroppedLf) {
+                    afterDroppedLf = false;
+                    continue;
+                }
+                takeLineEnd(ch, text);
+                return;
+            case '\n':
+                ++ch.position;
+                afterDroppedLf = true;
+                continue;
+            case '\0':
+                ch.position = static_cast<std::uint16_t>(nulRunEnd(stop, end) - ch.buffer);
+                afterDroppedLf = false;
+                continue;
+            default:  // the end mark, which stays unread
+                ch.moreData = false;
+                return;
+        }
+    }
+}
+
+// A quoted field after its opening quote.
+void quotedField(FileChannel& ch, FieldText& text) {
+    for (;;) {
+        if (!bytesAhead(ch, text)) return;
+        const unsigned char* at = ch.buffer + ch.position;
+        const unsigned char* end = ch.buffer + ch.fill;
+        const unsigned char* stop = runEnd<quotedStops>(at, end);
+        if (stop > at) take(text, at, stop);
+        ch.position = static_cast<std::uint16_t>(stop - ch.buffer);
+        if (stop == end) continue;
+        if (*stop == '"') {
+            ++ch.position;
+            break;
+        }
+        if (*stop == eofByte) {
+            ch.moreData = false;
+            return;
+        }
+        ch.position = static_cast<std::uint16_t>(nulRunEnd(stop, end) - ch.buffer);
+    }
+    int byte;
+    do {
+        if (ch.moreData && ch.position == ch.fill) holdApart(text);
+        byte = nextByte(ch);
+    } while (byte == ' ');
+    if (byte == '\r') {
+        takeLineEnd(ch, text);
+    } else if (byte != ',' && byte != endOfData) {
+        giveBack(ch);
+    }
+}
+
+// The bytes a field can begin with and be read at once: no blank or tab to
+// pass over, no opening quote, not a byte that ends or is dropped from it.
+constexpr auto plainStarts = [] {
+    std::array<bool, 256> starts{};
+    for (bool& start : starts) start = true;
+    for (unsigned char byte : plainStops.list) starts[byte] = false;
+    for (unsigned char byte : {' ', '\t', '"'}) starts[byte] = false;
+    return starts;
+}();
+
+// Where the next field begins when the byte at `stop` ends this one within
+// the buffer: after a comma, or after a CR and the LF that goes with it (the
+// byte after the CR must be here to tell). Null for any other byte, and for
+// a CR whose next byte is not yet read or is the end mark.
+inline const unsigned char* afterDelimiter(const unsigned char* stop, const unsigned char* end) {
+    const unsigned char* next = stop + 1;
+    if (*stop == ',') return next;
+    if (*stop != '\r' || next == end || *next == eofByte) return nullptr;
+    return *next == '\n' ? next + 1 : next;
+}
+
+// Most fields of a log lie whole in the buffer, a comma or a CR and the
+// byte after it included: such a field is its run of bytes, its trailing
+// blanks cut, with the comma or the line end passed over. False, and the
+// channel as it was, for every other field.
+inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& field) {
+    const unsigned char* at = ch.buffer + ch.position;
+    const unsigned char* end = ch.buffer + ch.fill;
+    if (!ch.moreData || at == end) return false;
+    // An empty field ends at its first byte.
+    const unsigned char* stop = plainStarts[*at] ? runEnd<plainStops>(at, end) : at;
+    if (stop == end) return false;
+    const unsigned char* next = afterDelimiter(stop, end);
+    if (next == nullptr) return false;
+    const unsigned char* last = stop;
+    while (last > at && last[-1] == ' ') --last;  // an empty field has none
+    ch.position = static_cast<std::uint16_t>(next - ch.buffer);
+    field = {reinterpret_cast<const char*>(at),
+             std::min(static_cast<std::size_t>(last - at), most)};
+    return true;
+}
+
+// The next field, kept as far as its first `most` characters, by the rules
+// in full. Apart from the quick reading, which then stays small enough to be
+// called without saving the registers this one needs.
+[[gnu::noinline]] std::string_view nextField(FileChannel& ch, std::size_t most) {
+    beginReadStep(ch);
+    int byte;
+    do {
+        byte = nextByte(ch);
+    } while (byte == ' ');
+    if (byte == endOfData) raise(FailureCode::InputPastEnd);
+    if (byte == '"') {
+        FieldText text{FieldText::Part::Verbatim, most, ch.gathered};
+        quotedField(ch, text);
+        return finished(text);
+    }
+    giveBack(ch);
+    FieldText text{FieldText::Part::Leading, most, ch.gathered};
+    plainField(ch, text);
+    return finished(text);
+}
+
+// Blanks passed over up to the next byte that is not one; true when that is
+// the end of the data.
+[[gnu::noinline]] bool onlyBlanksAhead(FileChannel& ch) {
+    beginReadStep(ch);
+    int byte;
+    do {
+        byte = nextByte(ch);
+    } while (byte == ' ');
+    if (byte == endOfData) return true;
+    giveBack(ch);
+    return false;
+}
+
+}  // namespace
+
+std::string_view readChannelField(FileChannel& ch, std::size_t most) {
+    if (std::string_view field; fieldInBuffer(ch, most, field)) return field;
+    return nextField(ch, most);
+}
+
+bool channelAtEnd(FileChannel& ch) {
+    if (!ch.moreData) return true;
+    beginReadStep(ch);
+    if (nextByte(ch) == endOfData) return true;
+    giveBack(ch);
+    return false;
+}
+
+bool channelAtEndOfFields(FileChannel& ch) {
+    // Most often the next byte is here and begins a field.
+    if (ch.moreData && ch.position < ch.fill) {
+        const unsigned char next = ch.buffer[ch.position];
+        if (next != ' ' && next != eofByte) return false;
+    }
+    return onlyBlanksAhead(ch);
+}
+
+}  // namespace tt
