@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "files/dosnames.h"
-#include "files/hostnames.h"
+#include "host/hostnames.h"
 
 namespace {
 

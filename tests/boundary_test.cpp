@@ -13,7 +13,7 @@
 #include "console/steps.h"
 #include "console_fixture.h"
 #include "files/channels.h"
-#include "files/host.h"
+#include "host/host.h"
 #include "scratch_dir.h"
 
 namespace {

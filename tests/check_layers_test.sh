@@ -46,12 +46,12 @@ check fail terminal '#include "../../src/analysis/report.h"'
 check fail console '#include "terminal/backends.h"'
 # Sideways: the three rooms above the console use none of each other.
 check fail files '#include "screens/screens.h"'
-check fail terminal '#include "files/host.h"'
+check fail terminal '#include "host/host.h"'
 check fail screens '#include "../terminal/terminal.h"'
 # Below, but not along an edge: the console uses base alone.
 check fail console '#include "numbers/numbers.h"'
 # In angle brackets.
-check fail base '#include <files/host.h>'
+check fail base '#include <host/host.h>'
 check fail console '#include <terminal/backends.h>'
 # A folder the drawing does not have.
 check fail widgets '#include "base/failure.h"'

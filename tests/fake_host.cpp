@@ -9,7 +9,7 @@ namespace tt::testing {
 
 namespace {
 
-constexpr std::size_t callKinds = static_cast<std::size_t>(HostCall::Close) + 1;
+constexpr std::size_t callKinds = static_cast<std::size_t>(HostCall::Convert) + 1;
 
 std::vector<HostFault> armed;
 std::array<int, callKinds> counts{};

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "files/host.h"
+#include "host/host.h"
 
 namespace tt::testing {
 

@@ -1,6 +1,6 @@
 // The code page 437 glyph tables: the PC pictures for control codes, box
 // lines and blocks, and their ASCII stand-ins.
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // The host seam itself, on every platform: asking a file's length leaves the
-// file where its reads and writes had brought it.
-#include "files/host.h"
+// file where its reads and writes had brought it, and the fault hook reaches
+// the lookups, listings and name conversions as it reaches the reads and
+// writes.
+#include "host/host.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -11,8 +13,14 @@
 #endif
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "base/failure.h"
+#include "fake_host.h"
+#include "files/channels.h"
+#include "host/hostnames.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -64,7 +72,7 @@ TEST_F(Host, TheLengthLeavesThePositionWhereItWas) {
 // which the system would otherwise bring up to date at the first read.
 TEST_F(Host, AFileReadKeepsItsAccessTime) {
     tt::testing::writeFile("WM.LOG", std::string(2000, 'x'));
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat("WM.LOG", &before), 0);
     const timespec times[2] = {{before.st_atim.tv_sec - 2 * 86400, 0}, {0, UTIME_OMIT}};
     ASSERT_EQ(::utimensat(AT_FDCWD, "WM.LOG", times, 0), 0);
@@ -81,7 +89,7 @@ TEST_F(Host, AFileReadKeepsItsAccessTime) {
     ASSERT_EQ(tt::hostClose(file), HostStatus::Ok);
     file = tt::noHostFile;
 
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::stat("WM.LOG", &after), 0);
     EXPECT_EQ(after.st_atim.tv_sec, times[0].tv_sec);
 }
@@ -91,7 +99,7 @@ TEST_F(Host, AFileReadKeepsItsAccessTime) {
 // that has given up root for an ordinary user's id.
 TEST_F(Host, AFileOfAnotherOwnerOpensForReading) {
     const char* path = "/etc/passwd";  // root's, readable by everyone
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path, &info), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -110,6 +118,91 @@ TEST_F(Host, AFileOfAnotherOwnerOpensForReading) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the open failed, 2: the read failed";
+}
+#endif
+
+// Each call on directories and names asks the hook first, once: a test can
+// fail it as the host would.
+TEST_F(Host, TheFaultHookReachesLookupsListingsAndConversions) {
+    tt::testing::writeFile("DATA.TXT", "x");
+    using tt::HostCall;
+    const struct {
+        const char* name;
+        HostCall call;
+        HostStatus status;
+        std::function<bool()> fails;  // true when the call came back as refused
+    } cases[] = {
+        {"an entry looked up", HostCall::Lookup, HostStatus::AccessDenied,
+         [] { return !tt::hostHasEntry("DATA.TXT"); }},
+        {"a directory asked about", HostCall::Lookup, HostStatus::AccessDenied,
+         [] { return !tt::hostIsDirectory("."); }},
+        {"a path's identity", HostCall::Lookup, HostStatus::NotReady,
+         [] {
+             tt::HostFileId id;
+             return tt::hostIdentity("DATA.TXT", id) == HostStatus::NotReady;
+         }},
+        {"a listing refused", HostCall::List, HostStatus::AccessDenied,
+         [] {
+             std::vector<std::string> names;
+             return tt::listHostEntries(".", names) == tt::HostListing::Refused && names.empty();
+         }},
+        {"a listing of a directory gone", HostCall::List, HostStatus::NoPath,
+         [] {
+             std::vector<std::string> names;
+             return tt::listHostEntries(".", names) == tt::HostListing::Missing;
+         }},
+        {"a name to the host", HostCall::Convert, HostStatus::DeviceError,
+         [] {
+             std::string host;
+             return !tt::hostNameOf("DATA.TXT", host);
+         }},
+        {"a name from the host", HostCall::Convert, HostStatus::DeviceError,
+         [] {
+             std::string part;
+             return !tt::dosNameOf("DATA.TXT", part);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.fails()) << "refused without a fault";
+        const tt::testing::HostFaults hostile({tt::testing::once(c.call, c.status)});
+        EXPECT_TRUE(c.fails());
+        EXPECT_EQ(tt::testing::hostCalls(c.call), 1);
+        EXPECT_FALSE(c.fails()) << "the fault was for once";
+    }
+}
+
+#ifndef _WIN32
+// A name typed in upper case finds its entry in lower case through the
+// directory's list; a list refused, the names are asked for one by one; a
+// directory said to be gone, the name stands as typed and is not found.
+TEST_F(Host, ATypedNameFindsItsEntryWhateverTheListingDoes) {
+    tt::testing::writeFile("wm.log", "x\r\n");
+    const struct {
+        const char* name;
+        std::vector<tt::testing::HostFault> faults;
+        bool opens;
+    } cases[] = {
+        {"listed", {}, true},
+        {"listing refused",
+         {tt::testing::forGood(tt::HostCall::List, HostStatus::AccessDenied)},
+         true},
+        {"directory gone", {tt::testing::forGood(tt::HostCall::List, HostStatus::NoPath)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tt::testing::HostFaults hostile(c.faults);
+        bool opened = true;
+        try {
+            tt::openInput("WM.LOG", 1);
+        } catch (const tt::Failure& failure) {
+            opened = false;
+            EXPECT_EQ(failure.code, tt::FailureCode::FileNotFound);
+        }
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(tt::testing::hostCalls(tt::HostCall::List), 1);
+        tt::closeAll();
+    }
 }
 #endif
 

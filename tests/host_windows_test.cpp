@@ -20,7 +20,7 @@
 #include "base/failure.h"
 #include "files/channels.h"
 #include "files/dosnames.h"
-#include "files/hostnames.h"
+#include "host/hostnames.h"
 #include "outcomes.h"
 #include "scratch_dir.h"
 

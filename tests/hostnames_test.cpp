@@ -5,7 +5,7 @@
 // without reading the directory's list.
 #ifndef _WIN32
 
-#include "files/hostnames.h"
+#include "host/hostnames.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "analysis/dates.h"
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "numbers/numbers.h"
 
 namespace tt {

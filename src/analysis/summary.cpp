@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "numbers/numbers.h"
 
 namespace tt {

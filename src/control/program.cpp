@@ -8,7 +8,7 @@
 
 #include "base/state.h"
 #include "console/console.h"
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "control/trap.h"
 #include "files/config.h"
 

@@ -13,7 +13,7 @@
 
 #include "base/failure.h"
 #include "files/channels.h"
-#include "files/host.h"
+#include "host/host.h"
 
 namespace tt {
 

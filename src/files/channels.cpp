@@ -12,7 +12,7 @@
 #include "base/failure.h"
 #include "files/channel.h"
 #include "files/dosnames.h"
-#include "files/host.h"
+#include "host/host.h"
 
 namespace tt {
 

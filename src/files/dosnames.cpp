@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/failure.h"
-#include "files/host.h"
-#include "files/hostnames.h"
+#include "host/host.h"
+#include "host/hostnames.h"
 
 namespace tt {
 

@@ -1,5 +1,5 @@
 // DOS-style file names on the host: the drives and their current
-// directories are the host's (files/host.h), every name part is an
+// directories are the host's (host/host.h), every name part is an
 // upper-case 8.3 part of code page 437 bytes, and a part finds the host
 // entry of its own name, or one that is a DOS name itself, never a
 // neighbour that merely shapes alike.
@@ -47,7 +47,7 @@ bool isDosName(std::string_view entry);
 
 // The host name of the entry of host directory `dir` that a typed part
 // denotes. A part is code page 437 bytes; the host's names are compared in
-// that form (files/hostnames.h), and one that has none is never matched.
+// that form (host/hostnames.h), and one that has none is never matched.
 // By these rules only: an entry whose whole name equals the part as typed,
 // without regard to case (the one equal byte for byte, else the first in
 // byte order); else an entry that is itself a DOS name equal to the shaped

@@ -8,7 +8,7 @@
 // lines, columns, OK, ...) would otherwise rewrite their declarations.
 // clang-format off
 #include "console/console.h"
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "terminal/backends.h"
 #include "terminal/fullscreen.h"
 #include "terminal/palette.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "terminal/backends.h"
 #include "terminal/colour_table_windows.h"
 #include "terminal/fullscreen.h"

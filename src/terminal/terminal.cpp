@@ -2,7 +2,7 @@
 // text and the key a typed character stands for.
 #include <algorithm>
 
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 #include "terminal/backends.h"
 
 namespace tt {

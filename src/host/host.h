@@ -1,10 +1,16 @@
-// The host file system: the one place where the program's files meet the
-// operating system. Every call that can fail returns what the host said as
-// a HostStatus, which the channels turn into the program's failures; the
-// questions (hostIsDevice, hostIsDirectory, hostListDirectory,
-// hostCurrentDrive) answer directly. Each platform adds one file behind
-// this interface (host_posix.cpp, host_windows.cpp) and nothing else
-// changes; what both share is in host.cpp.
+// The host file system: the one place where the program's files,
+// directories and names meet the operating system, and nothing outside
+// src/host calls the system for them. Every call that can fail returns what
+// the host said as a HostStatus, which the channels turn into the program's
+// failures; the questions (hostIsDevice, hostIsDirectory, hostCurrentDrive)
+// answer directly. A test's fault hook is asked first by every call on
+// files, directories and names, the lookups, listings and name conversions
+// of hostnames.h too. Each platform adds its files behind this interface
+// (host_posix.cpp and hostnames_posix.cpp, host_windows.cpp and
+// hostnames_windows.cpp) and nothing else changes; what both share is in
+// host.cpp.
+//
+// Layer host: uses base only; the files layer stands on it.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +62,9 @@ enum class HostCall : std::uint8_t {
     Replace,
     Remove,
     Close,
+    Lookup,   // hostIdentity of a path, hostIsDirectory, hostHasEntry
+    List,     // hostListDirectory
+    Convert,  // hostNameOf and dosNameOf
 };
 
 // A test's hand in the host calls; null in the program, where it costs one
@@ -138,9 +147,14 @@ HostStatus hostIdentity(HostFile file, HostFileId& id);
 HostStatus hostIdentity(const std::string& path, HostFileId& id);
 bool hostIsDirectory(const std::string& path);
 
-// The names in a host directory, "." and ".." left out; false when it
-// cannot be listed.
-bool hostListDirectory(const std::string& path, std::vector<std::string>& names);
+enum class HostListing {
+    Listed,   // the names are there
+    Refused,  // the directory is there but may not be read (searched, perhaps)
+    Missing,  // no such directory
+};
+
+// The names in a host directory, "." and ".." left out.
+HostListing hostListDirectory(const std::string& path, std::vector<std::string>& names);
 
 // The current drive letter, upper case. A Windows current directory on a
 // network share (\\server\share\dir) has no letter: it is '\\', which

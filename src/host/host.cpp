@@ -1,13 +1,22 @@
 // What the host files of every platform share: the tests' fault hook, the
-// name of a new file written beside another, and a directory's path taken
-// apart into its components.
-#include "files/host.h"
+// count of the directories listed, the name of a new file written beside
+// another, and a directory's path taken apart into its components.
+#include "host/host.h"
 
 #include <cstdio>
+
+#include "host/hostnames.h"
 
 namespace tt {
 
 HostFaultHook hostFault = nullptr;
+
+std::size_t hostListingsRead = 0;
+
+HostListing listHostEntries(const std::string& dir, std::vector<std::string>& names) {
+    ++hostListingsRead;
+    return hostListDirectory(dir, names);
+}
 
 std::string besideName(std::string_view name, unsigned long process, unsigned random) {
     char numbers[40];

@@ -1,6 +1,6 @@
 // The code page 437 character set: what a PC screen shows for each byte, as
 // Unicode for UTF-8 terminals and as a readable ASCII stand-in for others.
-#include "console/glyphs.h"
+#include "base/glyphs.h"
 
 namespace tt {
 

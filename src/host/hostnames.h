@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
+
 namespace tt {
 
 // The host's bytes for a name part of code page 437 bytes; false when the
@@ -29,13 +31,8 @@ bool dosNameOf(std::string_view host, std::string& part);
 // path under exactly these bytes. The directory's list is not read.
 bool hostHasEntry(const std::string& path);
 
-enum class HostListing {
-    Listed,   // the names are there
-    Refused,  // the directory is there but may not be read (searched, perhaps)
-    Missing,  // no such directory
-};
-
-// The host names of the entries of a directory, "." and ".." left out.
+// The host names of the entries of a directory, "." and ".." left out
+// (hostListDirectory, counted).
 HostListing listHostEntries(const std::string& dir, std::vector<std::string>& names);
 
 // How many directory lists listHostEntries was asked for since the start:

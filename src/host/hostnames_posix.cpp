@@ -3,7 +3,6 @@
 // what Linux file systems hold in practice. Code page 437 reaches Unicode by
 // the table the console shows glyphs with; a character set other than UTF-8
 // is reached from UTF-8 through the C library's iconv.
-#include <dirent.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -15,12 +14,10 @@
 #include <cstring>
 #include <utility>
 
-#include "console/glyphs.h"
-#include "files/hostnames.h"
+#include "base/glyphs.h"
+#include "host/hostnames.h"
 
 namespace tt {
-
-std::size_t hostListingsRead = 0;
 
 namespace {
 
@@ -245,6 +242,7 @@ bool convert(iconv_t conversion, std::string_view in, std::string& out) {
 }  // namespace
 
 bool hostNameOf(std::string_view part, std::string& host) {
+    if (hostFaultOf(HostCall::Convert) != HostStatus::Ok) return false;
     const Charset& set = current();
     if (set.toHost == reinterpret_cast<iconv_t>(-1)) {
         toUtf8(part, host);
@@ -256,6 +254,7 @@ bool hostNameOf(std::string_view part, std::string& host) {
 }
 
 bool dosNameOf(std::string_view host, std::string& part) {
+    if (hostFaultOf(HostCall::Convert) != HostStatus::Ok) return false;
     const Charset& set = current();
     if (set.fromHost == reinterpret_cast<iconv_t>(-1)) return fromUtf8(host, part);
     std::string utf8;
@@ -263,24 +262,9 @@ bool dosNameOf(std::string_view host, std::string& part) {
 }
 
 bool hostHasEntry(const std::string& path) {
+    if (hostFaultOf(HostCall::Lookup) != HostStatus::Ok) return false;
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-HostListing listHostEntries(const std::string& dir, std::vector<std::string>& names) {
-    names.clear();
-    ++hostListingsRead;
-    DIR* stream = ::opendir(dir.empty() ? "/" : dir.c_str());
-    if (stream == nullptr) {
-        return errno == ENOENT || errno == ENOTDIR ? HostListing::Missing : HostListing::Refused;
-    }
-    while (dirent* entry = ::readdir(stream)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        names.emplace_back(name);
-    }
-    ::closedir(stream);
-    return HostListing::Listed;
 }
 
 void readHostCharset() {

@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/host.h"
+#include "host/host.h"
+#include "host/hostnames.h"
 
 namespace tt {
 
@@ -401,6 +402,7 @@ HostStatus hostIdentity(HostFile file, HostFileId& id) {
 }
 
 HostStatus hostIdentity(const std::string& path, HostFileId& id) {
+    if (HostStatus fault = hostFaultOf(HostCall::Lookup); fault != HostStatus::Ok) return fault;
     const std::wstring wide = widePath(path);
     // No access asked for, every sharing allowed, and directories too: only
     // the identity is read, whoever holds the file.
@@ -413,14 +415,43 @@ HostStatus hostIdentity(const std::string& path, HostFileId& id) {
     return status;
 }
 
-bool hostIsDirectory(const std::string& path) {
+namespace {
+
+bool isDirectory(const std::string& path) {
     const std::wstring wide = widePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool hostListDirectory(const std::string& path, std::vector<std::string>& names) {
+}  // namespace
+
+bool hostIsDirectory(const std::string& path) {
+    return hostFaultOf(HostCall::Lookup) == HostStatus::Ok && isDirectory(path);
+}
+
+// An entry is found under its exact name by asking the system for that one
+// name and checking the spelling it answers with, since Windows finds a
+// file under any case of its name and under its short name.
+bool hostHasEntry(const std::string& path) {
+    if (hostFaultOf(HostCall::Lookup) != HostStatus::Ok) return false;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name =
+        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty()) return false;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(widePath(path).c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return widePath(std::string(name)) == found.cFileName;
+}
+
+HostListing hostListDirectory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
+    if (HostStatus fault = hostFaultOf(HostCall::List); fault != HostStatus::Ok) {
+        return fault == HostStatus::NotFound || fault == HostStatus::NoPath ? HostListing::Missing
+                                                                            : HostListing::Refused;
+    }
     std::wstring pattern = widePath(path);
     if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
     pattern += L'*';
@@ -429,7 +460,8 @@ bool hostListDirectory(const std::string& path, std::vector<std::string>& names)
                                      FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         // The root of an empty drive has not even "." in it.
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return HostListing::Listed;
+        return isDirectory(path) ? HostListing::Refused : HostListing::Missing;
     }
     std::string name;
     do {
@@ -438,7 +470,7 @@ bool hostListDirectory(const std::string& path, std::vector<std::string>& names)
         if (narrowName(entry.data(), static_cast<int>(entry.size()), name)) names.push_back(name);
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
-    return true;
+    return HostListing::Listed;
 }
 
 namespace {

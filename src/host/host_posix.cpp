@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "files/host.h"
+#include "host/host.h"
 
 namespace tt {
 
@@ -103,10 +103,15 @@ std::string parentOf(const std::string& path) {
     return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return ::stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // A missing file and a missing directory both come back as ENOENT; the
 // parent directory tells them apart.
 HostStatus missing(const std::string& path) {
-    return hostIsDirectory(parentOf(path)) ? HostStatus::NotFound : HostStatus::NoPath;
+    return isDirectory(parentOf(path)) ? HostStatus::NotFound : HostStatus::NoPath;
 }
 
 }  // namespace
@@ -290,7 +295,7 @@ HostStatus hostOpenBeside(const std::string& path, std::string& newPath, std::st
         std::free(real);
         existed = ::stat(target.c_str(), &old) == 0;
     } else if (errno == ENOENT) {
-        if (!hostIsDirectory(parentOf(path))) return HostStatus::NoPath;
+        if (!isDirectory(parentOf(path))) return HostStatus::NoPath;
         target = path;
     } else {
         return statusOf(errno);
@@ -378,6 +383,7 @@ HostStatus hostIdentity(HostFile file, HostFileId& id) {
 }
 
 HostStatus hostIdentity(const std::string& path, HostFileId& id) {
+    if (HostStatus fault = hostFaultOf(HostCall::Lookup); fault != HostStatus::Ok) return fault;
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return statusOf(errno);
     id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
@@ -385,21 +391,26 @@ HostStatus hostIdentity(const std::string& path, HostFileId& id) {
 }
 
 bool hostIsDirectory(const std::string& path) {
-    struct stat info;
-    return ::stat(path.empty() ? "/" : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return hostFaultOf(HostCall::Lookup) == HostStatus::Ok && isDirectory(path);
 }
 
-bool hostListDirectory(const std::string& path, std::vector<std::string>& names) {
+HostListing hostListDirectory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
+    if (HostStatus fault = hostFaultOf(HostCall::List); fault != HostStatus::Ok) {
+        return fault == HostStatus::NotFound || fault == HostStatus::NoPath ? HostListing::Missing
+                                                                            : HostListing::Refused;
+    }
     DIR* stream = ::opendir(path.empty() ? "/" : path.c_str());
-    if (stream == nullptr) return false;
+    if (stream == nullptr) {
+        return errno == ENOENT || errno == ENOTDIR ? HostListing::Missing : HostListing::Refused;
+    }
     while (dirent* entry = ::readdir(stream)) {
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
     }
     ::closedir(stream);
-    return true;
+    return HostListing::Listed;
 }
 
 char hostCurrentDrive() {
