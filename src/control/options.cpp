@@ -114,12 +114,7 @@ constexpr std::array optionRules = {
 constexpr std::size_t noRule = optionRules.size();
 
 std::string quoted(std::string_view argument) {
-    // Built by appending: GCC 12's -Wrestrict misreads a literal added to a
-    // temporary string in an optimised build.
-    std::string text(1, '\'');
-    text.append(argument);
-    text.push_back('\'');
-    return text;
+    return "'" + std::string(argument) + "'";
 }
 
 std::size_t findRule(std::string_view name, bool slashQuestionMark) {
