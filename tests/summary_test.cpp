@@ -560,5 +560,56 @@ TEST_F(Summaries, TheBulletinFitsWhateverTheFigures) {
     }
 }
 
+
+// The blocks a summary was handed on in, and how many more the output takes.
+std::vector<std::string> blocks;
+int blocksTaken = 0;
+
+bool takeBlock(std::string& block) {
+    blocks.push_back(block);
+    return static_cast<int>(blocks.size()) < blocksTaken;
+}
+
+TEST_F(Summaries, YearsOfDaysAreHandedOnInBlocks) {
+    // Two runs twenty years apart: a row for each of the 7305 days between
+    // them, more than a block holds in every form. The rows go out as they
+    // are made; an output that fails gets nothing more.
+    summarise(crlf({start("02:00:00", "01/01/1990"), toss(10), stop("02:10:00"), separator,
+                    start("02:00:00", "12/31/2009"), toss(20), stop("02:10:00")}),
+              SummaryBy::Day);
+    struct Form {
+        const char* name;
+        void (*write)(tt::SummaryOutput);
+        std::string whole;
+    };
+    const Form forms[] = {
+        {"text", tt::writeSummaryText, tt::summaryText()},
+        {"csv", [](tt::SummaryOutput output) { tt::writeSummaryRows(FiguresForm::Csv, output); },
+         tt::summaryRows(FiguresForm::Csv)},
+        {"json", [](tt::SummaryOutput output) { tt::writeSummaryRows(FiguresForm::Json, output); },
+         tt::summaryRows(FiguresForm::Json)},
+    };
+    for (const Form& form : forms) {
+        EXPECT_GE(lines(form.whole).size(), 7305u) << form.name;
+        blocks.clear();
+        blocksTaken = 1000;
+        form.write(takeBlock);
+        EXPECT_GT(blocks.size(), 1u) << form.name;
+        std::string joined;
+        for (const std::string& block : blocks) {
+            // A block is handed on once it reaches the size: it holds at
+            // most one row more.
+            EXPECT_LT(block.size(), tt::summaryBlock + 200) << form.name;
+            joined += block;
+        }
+        EXPECT_EQ(joined, form.whole) << form.name;
+
+        blocks.clear();
+        blocksTaken = 1;
+        form.write(takeBlock);
+        EXPECT_EQ(blocks.size(), 1u) << form.name;
+    }
+}
+
 }  // namespace
 }  // namespace analysis_test

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/glyphs.h"
@@ -204,29 +205,33 @@ struct PeriodRow {
     PeriodFigures figures;
 };
 
-// Every day or month from the first to the last, or every hour; then the
-// runs without ISO times.
-std::vector<PeriodRow> periodRows() {
-    std::vector<PeriodRow> rows;
-    if (!summary.periods.empty() || summary.anyUndated) {
-        if (summary.by == SummaryBy::Hour) {
+// Hands `take` every day or month from the first to the last, or every
+// hour, then the runs without ISO times; stops when `take` returns false.
+// The rows are made one at a time as they are handed on: a log whose dates
+// lie years apart has a row for each day between them, and none is kept.
+template <class Take>
+void walkPeriodRows(Take take) {
+    if (summary.by == SummaryBy::Hour) {
+        if (!summary.periods.empty() || summary.anyUndated) {
             for (long hour = 0; hour < 24; ++hour) {
                 const auto found = summary.periods.find(hour);
-                rows.push_back({hour, found == summary.periods.end() ? PeriodFigures{}
-                                                                     : found->second});
-            }
-        } else if (!summary.periods.empty()) {
-            const long last = summary.periods.rbegin()->first;
-            for (long key = summary.periods.begin()->first; key <= last;
-                 key = summary.by == SummaryBy::Month ? nextMonthStart(key) : key + 1) {
-                const auto found = summary.periods.find(key);
-                rows.push_back({key, found == summary.periods.end() ? PeriodFigures{}
-                                                                    : found->second});
+                if (!take(PeriodRow{hour, found == summary.periods.end() ? PeriodFigures{}
+                                                                         : found->second})) {
+                    return;
+                }
             }
         }
+    } else if (!summary.periods.empty()) {
+        auto next = summary.periods.begin();
+        const long last = summary.periods.rbegin()->first;
+        for (long key = next->first; key <= last;
+             key = summary.by == SummaryBy::Month ? nextMonthStart(key) : key + 1) {
+            PeriodRow row{key, {}};
+            if (next != summary.periods.end() && next->first == key) row.figures = (next++)->second;
+            if (!take(row)) return;
+        }
     }
-    if (summary.anyUndated) rows.push_back({std::nullopt, summary.undated});
-    return rows;
+    if (summary.anyUndated) take(PeriodRow{std::nullopt, summary.undated});
 }
 
 std::string periodText(const PeriodRow& row) {
@@ -247,6 +252,15 @@ std::string periodText(const PeriodRow& row) {
 PeriodFigures totalOf(const std::vector<PeriodRow>& rows) {
     PeriodFigures total;
     for (const PeriodRow& row : rows) addFigures(total, row.figures);
+    return total;
+}
+
+// The periods with runs and the runs without ISO times: the rows between
+// them add nothing.
+PeriodFigures totalOfAll() {
+    PeriodFigures total;
+    for (const auto& [key, figures] : summary.periods) addFigures(total, figures);
+    if (summary.anyUndated) addFigures(total, summary.undated);
     return total;
 }
 
@@ -563,33 +577,51 @@ void takeSummaryUnfinished(const UnfinishedRun& run) {
                         run.messages, {}});
 }
 
-std::string summaryText() {
-    const std::vector<PeriodRow> rows = periodRows();
-    if (rows.empty()) return noRunsText(isoDateText) + "\n";
-    std::vector<TableLine> lines;
-    for (const PeriodRow& row : rows) lines.push_back(tableLine(periodText(row), row.figures, true));
-    const TableLine total = tableLine("Total", totalOf(rows), false);
-    std::vector<TableLine> all = lines;
-    all.push_back(total);
-    const TableLayout layout = layOut(labelHead(), all, textWidth);
-
-    std::string out = titleText() + "\n\n";
-    out += headText(labelHead(), layout) + "\n";
-    for (const TableLine& line : lines) {
-        std::string text = figuresText(line, layout);
-        const int eighths = barSteps(line, layout, 8);
-        if (eighths > 0) text += " " + utf8Bar(eighths);
-        out += text + "\n";
+void writeSummaryText(SummaryOutput output) {
+    std::string out;
+    if (summary.periods.empty() && !summary.anyUndated) {
+        out = noRunsText(isoDateText) + "\n";
+        output(out);
+        return;
     }
+    // The columns are as wide as the widest of the periods with runs, the
+    // row without dates and the total: a period without a run has the
+    // narrowest figures, and its label is as wide as those of the others.
+    std::vector<TableLine> widest;
+    for (const auto& [key, figures] : summary.periods) {
+        widest.push_back(tableLine(periodText(PeriodRow{key, figures}), figures, true));
+    }
+    if (summary.anyUndated) widest.push_back(tableLine("no date", summary.undated, true));
+    const TableLine total = tableLine("Total", totalOfAll(), false);
+    widest.push_back(total);
+    const TableLayout layout = layOut(labelHead(), widest, textWidth);
+    widest.clear();
+
+    out = titleText() + "\n\n";
+    out += headText(labelHead(), layout) + "\n";
+    bool more = true;
+    walkPeriodRows([&](const PeriodRow& row) {
+        const TableLine line = tableLine(periodText(row), row.figures, true);
+        out += figuresText(line, layout);
+        const int eighths = barSteps(line, layout, 8);
+        if (eighths > 0) out += " " + utf8Bar(eighths);
+        out += "\n";
+        if (out.size() >= summaryBlock) {
+            more = output(out);
+            out.clear();
+        }
+        return more;
+    });
+    if (!more) return;
     out += utf8Text(std::string(layout.figuresWidth, '\xC4')) + "\n";
     out += figuresText(total, layout) + "\n\n";
     appendRankedLists(out);
     out += "\n";
     appendUnfinished(out);
-    return out;
+    output(out);
 }
 
-std::string summaryRows(FiguresForm form) {
+void writeSummaryRows(FiguresForm form, SummaryOutput output) {
     const std::string_view key = summary.by == SummaryBy::Day     ? "day"
                                  : summary.by == SummaryBy::Month ? "month"
                                                                   : "hour";
@@ -598,7 +630,8 @@ std::string summaryRows(FiguresForm form) {
         out.append(key).append(",runs,tossed,elapsed_minutes,rate,slowest_rate,fastest_rate,"
                                "unfinished\n");
     }
-    for (const PeriodRow& row : periodRows()) {
+    bool more = true;
+    walkPeriodRows([&](const PeriodRow& row) {
         const PeriodFigures& f = row.figures;
         const std::string period = row.key ? periodText(row) : "";
         const std::string rate = rateText(f);
@@ -613,33 +646,64 @@ std::string summaryRows(FiguresForm form) {
             out += "," + wholeText(f.runs) + "," + sumText(f.tossed) + "," +
                    thousandthsSumText(f.thousandths) + "," + rate + "," + slowest + "," + fastest +
                    "," + wholeText(f.unfinished) + "\n";
-            continue;
-        }
-        auto number = [](const std::string& text) { return text.empty() ? "null" : text; };
-        out.append("{\"").append(key).append("\":");
-        if (!row.key) {
-            out += "null";
-        } else if (summary.by == SummaryBy::Hour) {
-            out += wholeText(*row.key);
         } else {
-            appendJsonText(out, period);
+            auto number = [](const std::string& text) { return text.empty() ? "null" : text; };
+            out.append("{\"").append(key).append("\":");
+            if (!row.key) {
+                out += "null";
+            } else if (summary.by == SummaryBy::Hour) {
+                out += wholeText(*row.key);
+            } else {
+                appendJsonText(out, period);
+            }
+            out += ",\"runs\":" + wholeText(f.runs) + ",\"tossed\":" + sumText(f.tossed) +
+                   ",\"elapsed_minutes\":" + thousandthsSumText(f.thousandths) +
+                   ",\"rate\":" + number(rate) + ",\"slowest_rate\":" + number(slowest) +
+                   ",\"fastest_rate\":" + number(fastest) +
+                   ",\"unfinished\":" + wholeText(f.unfinished) + "}\n";
         }
-        out += ",\"runs\":" + wholeText(f.runs) + ",\"tossed\":" + sumText(f.tossed) +
-               ",\"elapsed_minutes\":" + thousandthsSumText(f.thousandths) +
-               ",\"rate\":" + number(rate) + ",\"slowest_rate\":" + number(slowest) +
-               ",\"fastest_rate\":" + number(fastest) +
-               ",\"unfinished\":" + wholeText(f.unfinished) + "}\n";
-    }
-    return out;
+        if (out.size() >= summaryBlock) {
+            more = output(out);
+            out.clear();
+        }
+        return more;
+    });
+    if (more) output(out);
+}
+
+namespace {
+
+// The summary as one text, for a caller that keeps it whole.
+std::string collected;
+
+bool collect(std::string& block) {
+    collected += block;
+    return true;
+}
+
+}  // namespace
+
+std::string summaryText() {
+    collected.clear();
+    writeSummaryText(collect);
+    return std::exchange(collected, {});
+}
+
+std::string summaryRows(FiguresForm form) {
+    collected.clear();
+    writeSummaryRows(form, collect);
+    return std::exchange(collected, {});
 }
 
 std::string summaryBulletin() {
     // The dated days only, the last of them that fit.
-    std::vector<PeriodRow> rows = periodRows();
-    if (!rows.empty() && !rows.back().key) rows.pop_back();
-    if (rows.size() > static_cast<std::size_t>(bulletinDays)) {
-        rows.erase(rows.begin(), rows.end() - bulletinDays);
-    }
+    std::vector<PeriodRow> rows;
+    walkPeriodRows([&rows](const PeriodRow& row) {
+        if (!row.key) return true;
+        if (rows.size() == static_cast<std::size_t>(bulletinDays)) rows.erase(rows.begin());
+        rows.push_back(row);
+        return true;
+    });
 
     std::string out = edgeLine('\xC9', '\xCD', '\xBB');
     if (rows.empty()) {

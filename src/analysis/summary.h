@@ -5,6 +5,7 @@
 // bulletin in code page 437 with colour escapes for a BBS to show.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -39,7 +40,16 @@ void beginSummary(SummaryBy by, const DaySelection& selection);
 bool takeSummaryRun(const ReportedRun& run);
 void takeSummaryUnfinished(const UnfinishedRun& run);
 
+// Where a summary goes, a block at a time: a summary of many days is
+// never held whole. Returns false when it takes no more (the output has
+// failed); the block may be left as it is.
+using SummaryOutput = bool (*)(std::string& block);
+
+// The size from which a block is handed on.
+constexpr std::size_t summaryBlock = 64 * 1024;
+
 // The summary as plain text in UTF-8, 80 columns, LF line ends.
+void writeSummaryText(SummaryOutput output);
 std::string summaryText();
 
 // The period rows as CSV under a header row, or as JSON Lines:
@@ -48,6 +58,7 @@ std::string summaryText();
 // The first column is named after the gathering: day (1992-09-21), month
 // (1992-09) or hour (0 to 23); it is empty, or null, on the row of the runs
 // without ISO times. A period without a rate has empty rates, or null.
+void writeSummaryRows(FiguresForm form, SummaryOutput output);
 std::string summaryRows(FiguresForm form);
 
 // The days of the summary's last days that fit one screen, with their

@@ -83,6 +83,14 @@ bool takeRun(const ReportedRun& run) {
     return pending.size() < outputBlock || writePending();
 }
 
+// Where a summary's text and rows go once the log is read, a block at a
+// time, as the per-run rows go.
+bool takeSummaryBlock(std::string& block) {
+    pending += block;
+    block.clear();
+    return pending.size() < outputBlock || writePending();
+}
+
 // The sink of a summary, which is written once the log is read.
 bool takeSummarised(const ReportedRun& run) {
     anyRun = true;
@@ -119,11 +127,15 @@ void analyse(const std::optional<std::string>& log) {
     if (requestInUse == Request::Figures) {
         scanLog(takeRun);
     } else {
-        // A summary is written whole once the log is read, or not at all.
+        // A summary is written once the log is read.
         scanLog(takeSummarised, takeSummaryUnfinished);
-        pending = requestInUse == Request::Bulletin ? summaryBulletin()
-                  : summaryAsRows                   ? summaryRows(formInUse)
-                                                    : summaryText();
+        if (requestInUse == Request::Bulletin) {
+            pending = summaryBulletin();
+        } else if (summaryAsRows) {
+            writeSummaryRows(formInUse, takeSummaryBlock);
+        } else {
+            writeSummaryText(takeSummaryBlock);
+        }
     }
     if (!writePending()) {
         tellOutputError();
