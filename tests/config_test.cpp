@@ -7,9 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "base/state.h"
-#include "console_fixture.h"
-#include "control/trap.h"
 #include "files/channels.h"
 #include "scratch_dir.h"
 
@@ -81,38 +78,6 @@ TEST_F(ConfigFile, SaveKeepsClearOfTheResultsFile) {
     tt::closeAll();
     EXPECT_EQ(readFile(scratch.dir / "TOSSTIME.CFG"), "C:.\\\r\nWM.LOG\r\n");
     EXPECT_EQ(readFile(scratch.dir / "TOSSTIME.LOG"), "earlier results\r\n");
-}
-
-// The configuration in effect is the one being saved while it is saved, so
-// that the trap's notice names its directory, and the one before when the
-// save is given up.
-class ConfigSaveGivenUp : public tt::testing::ConsoleFixture {
-   protected:
-    void SetUp() override {
-        ConsoleFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(tt::testing::enterScratchDir(scratch, "tosstime-config-"));
-        tt::installTrap();
-        tt::runMode = tt::RunMode::Revising;
-        tt::config = {"C:.\\", "OLD.LOG"};
-    }
-    void TearDown() override {
-        tt::closeAll();
-        tt::runMode = tt::RunMode::Normal;
-        tt::config = {};
-        tt::testing::leaveScratchDir(scratch);
-        ConsoleFixture::TearDown();
-    }
-    tt::testing::ScratchDir scratch;
-};
-
-TEST_F(ConfigSaveGivenUp, TheNoticeNamesTheNewDirectoryAndTheOldConfigurationStays) {
-    tt::testing::typeBytes("\r");  // the notice's Enter
-    EXPECT_FALSE(tt::saveConfig({"C:NOSUCH\\", "NEW.LOG"}));
-    EXPECT_EQ(tt::testing::rowText(1),
-              tt::testing::padded("Path not found: TOSSTIME.CFG cannot be written in C:NOSUCH\\"));
-    EXPECT_EQ(tt::config.dirPath, "C:.\\");
-    EXPECT_EQ(tt::config.logName, "OLD.LOG");
-    EXPECT_FALSE(fs::exists(scratch.dir / "TOSSTIME.CFG"));
 }
 
 }  // namespace

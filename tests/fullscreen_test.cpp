@@ -14,7 +14,6 @@
 
 namespace {
 
-using tt::Drawing;
 using tt::Key;
 using tt::KeyPress;
 
@@ -43,34 +42,53 @@ class FullScreenCore : public tt::testing::ConsoleFixture {
     tt::FullScreenCore core;
 };
 
+int notices = 0;
+
+void countNotice() {
+    ++notices;
+}
+
+// Whether the screen is to be drawn, and the notices shown meanwhile.
+bool due(tt::FullScreenCore& core, bool largeEnough, bool otherChange = false) {
+    return tt::drawingDue(core, largeEnough, otherChange, countNotice);
+}
+
 TEST_F(FullScreenCore, ASmallWindowShowsTheNoticeOnceForEachSize) {
-    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Notice);
+    notices = 0;
+    EXPECT_FALSE(due(core, false));
+    EXPECT_EQ(notices, 1);
     tt::printText("x");
-    EXPECT_EQ(tt::drawingDue(core, false, true), Drawing::Nothing) << "the notice stands";
+    EXPECT_FALSE(due(core, false, true));
+    EXPECT_EQ(notices, 1) << "the notice stands";
     tt::windowResized(core);
-    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Notice) << "another size";
-    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Nothing);
+    EXPECT_FALSE(due(core, false));
+    EXPECT_EQ(notices, 2) << "another size";
+    EXPECT_FALSE(due(core, false));
+    EXPECT_EQ(notices, 2);
     // Large enough at last: the whole screen, then only what changes.
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen);
+    EXPECT_TRUE(due(core, true));
     EXPECT_TRUE(core.redrawAll);
     tt::markDrawn(core);
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Nothing);
-    EXPECT_EQ(tt::drawingDue(core, false, false), Drawing::Notice) << "small again";
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen);
+    EXPECT_FALSE(due(core, true));
+    EXPECT_FALSE(due(core, false)) << "small again";
+    EXPECT_EQ(notices, 3);
+    EXPECT_TRUE(due(core, true));
     EXPECT_TRUE(core.redrawAll) << "after the notice everything is drawn again";
 }
 
 TEST_F(FullScreenCore, ALargeWindowIsDrawnWhenSomethingChanged) {
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen) << "the first present draws";
+    notices = 0;
+    EXPECT_TRUE(due(core, true)) << "the first present draws";
     tt::markDrawn(core);
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Nothing);
-    EXPECT_EQ(tt::drawingDue(core, true, true), Drawing::Screen) << "a blink phase";
+    EXPECT_FALSE(due(core, true));
+    EXPECT_TRUE(due(core, true, true)) << "a blink phase";
     tt::printText("x");
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen) << "the console changed";
+    EXPECT_TRUE(due(core, true)) << "the console changed";
     tt::markDrawn(core);
     tt::windowResized(core);
-    EXPECT_EQ(tt::drawingDue(core, true, false), Drawing::Screen) << "a new size";
+    EXPECT_TRUE(due(core, true)) << "a new size";
     EXPECT_TRUE(core.redrawAll);
+    EXPECT_EQ(notices, 0);
 }
 
 TEST_F(FullScreenCore, KeysWaitBehindTheNoticeButABreakOrAHangUp) {

@@ -232,4 +232,18 @@ TEST_F(SetupDialog, FirstRunIntoAMissingDirectoryEndsWithTheReport) {
     EXPECT_EQ(tt::stepTrap, tt::errorTrap);  // the trap is no longer busy
 }
 
+// The configuration in effect is the one being saved while it is saved, so
+// that the trap's notice names its directory, and the one before when the
+// save is given up.
+TEST_F(SetupDialog, ASaveGivenUpNamesTheNewDirectoryAndKeepsTheOldConfiguration) {
+    tt::runMode = tt::RunMode::Revising;
+    tt::config = {"C:.\\", "OLD.LOG"};
+    typeBytes("\r");  // the notice's Enter
+    EXPECT_FALSE(tt::saveConfig({"C:NOSUCH\\", "NEW.LOG"}));
+    EXPECT_EQ(rowText(1), padded("Path not found: TOSSTIME.CFG cannot be written in C:NOSUCH\\"));
+    EXPECT_EQ(tt::config.dirPath, "C:.\\");
+    EXPECT_EQ(tt::config.logName, "OLD.LOG");
+    EXPECT_FALSE(fs::exists(scratch.dir / "TOSSTIME.CFG"));
+}
+
 }  // namespace

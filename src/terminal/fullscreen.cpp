@@ -21,18 +21,15 @@ std::vector<std::string> noticeLines(int rows, int columns) {
     return lines;
 }
 
-Drawing drawingDue(FullScreenCore& core, bool largeEnough, bool otherChange) {
+bool drawingDue(FullScreenCore& core, bool largeEnough, bool otherChange, void (*showNotice)()) {
     if (!largeEnough) {
         core.redrawAll = true;
-        if (core.noticeShown) return Drawing::Nothing;
+        if (!core.noticeShown) showNotice();
         core.noticeShown = true;
-        return Drawing::Notice;
+        return false;
     }
     core.noticeShown = false;
-    if (!core.redrawAll && console.generation == core.drawnGeneration && !otherChange) {
-        return Drawing::Nothing;
-    }
-    return Drawing::Screen;
+    return core.redrawAll || console.generation != core.drawnGeneration || otherChange;
 }
 
 void markDrawn(FullScreenCore& core) {

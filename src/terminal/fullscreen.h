@@ -37,18 +37,13 @@ bool sameCell(const Cell& a, const Cell& b);
 // The lines of the small-window notice that a window of this size shows.
 std::vector<std::string> noticeLines(int rows, int columns);
 
-// What a present is to draw now.
-enum class Drawing {
-    Nothing,  // the display shows what it is to show
-    Screen,   // the console's cells, those that changed or all of them
-    Notice,   // the window is too small: the notice for its size, in a blank window
-};
-
-// The screen is drawn when the console changed since it was last drawn,
-// everything is to be drawn again, or `otherChange` (a blink phase) says
-// so. A window too small shows the notice instead, once for each size, and
-// everything is drawn again once it is large enough.
-Drawing drawingDue(FullScreenCore& core, bool largeEnough, bool otherChange);
+// Whether a present is to draw the console's cells now: the console changed
+// since they were last drawn, everything is to be drawn again, or
+// `otherChange` (a blink phase) says so. A window too small shows the
+// notice instead, by `showNotice` (it blanks the window, hides the cursor
+// and writes the notice for the window's size), once for each size; once
+// the window is large enough everything is drawn again.
+bool drawingDue(FullScreenCore& core, bool largeEnough, bool otherChange, void (*showNotice)());
 
 // The display holds the console's present cells.
 void markDrawn(FullScreenCore& core);

@@ -432,15 +432,7 @@ void showSmallNotice() {
 
 bool presentFullScreen() {
     if (terminal.screen == nullptr) return false;
-    switch (drawingDue(terminal.core, largeEnough(), false)) {
-        case Drawing::Nothing:
-            return largeEnough();
-        case Drawing::Notice:
-            showSmallNotice();
-            return false;
-        case Drawing::Screen:
-            break;
-    }
+    if (!drawingDue(terminal.core, largeEnough(), false, showSmallNotice)) return largeEnough();
     if (terminal.core.redrawAll) {
         erase();
         clearok(curscr, TRUE);

@@ -368,15 +368,7 @@ bool presentFullScreen() {
         return false;
     }
     const bool phase = blinkPhase();
-    switch (drawingDue(state.core, largeEnough(), blinkDue())) {
-        case Drawing::Nothing:
-            return largeEnough();
-        case Drawing::Notice:
-            showSmallNotice();
-            return false;
-        case Drawing::Screen:
-            break;
-    }
+    if (!drawingDue(state.core, largeEnough(), blinkDue(), showSmallNotice)) return largeEnough();
     drawScreen(phase);
     return true;
 }
