@@ -32,6 +32,7 @@ struct FileChannel {
     bool sawCarriageReturn = false;  // a CR came in a block read so far
     bool sawLineFeed = false;        // an LF came in a block read so far
     std::string gathered;            // a field that came in pieces, as far as it is kept
+    char across[64] = {};            // the kept start of a plain field read across two blocks
     unsigned char buffer[channelBufferSize] = {};
 
     // Reading. A step that reads the file across the end of the buffer

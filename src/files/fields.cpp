@@ -389,6 +389,13 @@ inline const unsigned char* afterDelimiter(const unsigned char* stop, const unsi
     return *next == '\n' ? next + 1 : next;
 }
 
+// Where the trailing blanks of the bytes from `from` to `to` begin.
+inline const unsigned char* withoutTrailingBlanks(const unsigned char* from,
+                                                  const unsigned char* to) {
+    while (to > from && to[-1] == ' ') --to;
+    return to;
+}
+
 // Most fields of a log lie whole in the buffer, a comma or a CR and the
 // byte after it included: such a field is its run of bytes, its trailing
 // blanks cut, with the comma or the line end passed over. False, and the
@@ -397,16 +404,73 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* end = ch.buffer + ch.fill;
     if (!ch.moreData || at == end) return false;
-    // An empty field ends at its first byte.
-    const unsigned char* stop = plainStarts[*at] ? runEnd<plainStops>(at, end) : at;
+    if (!plainStarts[*at]) {
+        // An empty field ends at its first byte, and has nothing to trim: a
+        // log of separators has one every byte and a half.
+        const unsigned char* next = afterDelimiter(at, end);
+        if (next == nullptr) return false;
+        ch.position = static_cast<std::uint16_t>(next - ch.buffer);
+        field = {reinterpret_cast<const char*>(at), 0};
+        return true;
+    }
+    const unsigned char* stop = runEnd<plainStops>(at, end);
     if (stop == end) return false;
     const unsigned char* next = afterDelimiter(stop, end);
     if (next == nullptr) return false;
-    const unsigned char* last = stop;
-    while (last > at && last[-1] == ' ') --last;  // an empty field has none
+    // Its first byte is not a blank: the trimming stops there.
+    const unsigned char* last = withoutTrailingBlanks(at, stop);
     ch.position = static_cast<std::uint16_t>(next - ch.buffer);
     field = {reinterpret_cast<const char*>(at),
              std::min(static_cast<std::size_t>(last - at), most)};
+    return true;
+}
+
+// A plain field that begins at the position and runs on past the end of the
+// buffer, no byte in that part ending it or dropped from it: the field's
+// kept start is held apart in `across`, the buffer is refilled and the
+// field's end found in the next block. A comma, or a CR with the LF after
+// it, ends most such fields there; anything else, and a field longer than
+// the block, is read on by the rules in full from where this got to, with
+// the text held so far. False, the channel as it was, for every other field
+// and for a field kept longer than `across` holds.
+bool fieldAcrossBlocks(FileChannel& ch, std::size_t most, std::string_view& field) {
+    const unsigned char* at = ch.buffer + ch.position;
+    const unsigned char* end = ch.buffer + ch.fill;
+    if (!ch.moreData || at == end || !plainStarts[*at] || most > sizeof ch.across) return false;
+    if (runEnd<plainStops>(at, end) != end) return false;
+    // Its first byte is not a blank: something is kept whatever follows.
+    std::size_t size = static_cast<std::size_t>(end - at);
+    std::size_t kept = static_cast<std::size_t>(withoutTrailingBlanks(at, end) - at);
+    const std::size_t held = std::min(size, most);
+    std::memcpy(ch.across, at, held);
+    ch.position = ch.fill;
+    if (!refill(ch)) {
+        // The data end with the field.
+        field = {ch.across, std::min(kept, most)};
+        return true;
+    }
+    const unsigned char* from = ch.buffer;
+    end = ch.buffer + ch.fill;
+    const unsigned char* stop = runEnd<plainStops>(from, end);
+    const unsigned char* next = stop == end ? nullptr : afterDelimiter(stop, end);
+    if (next == nullptr) {
+        FieldText text{FieldText::Part::Plain, most, ch.gathered};
+        text.apart = true;
+        text.gathered.assign(ch.across, held);
+        text.size = size;
+        text.kept = kept;
+        plainField(ch, text);
+        field = finished(text);
+        return true;
+    }
+    const unsigned char* last = withoutTrailingBlanks(from, stop);
+    if (last > from) kept = size + static_cast<std::size_t>(last - from);
+    if (held < most) {
+        std::memcpy(ch.across + held, from,
+                    std::min(static_cast<std::size_t>(stop - from), most - held));
+    }
+    ch.position = static_cast<std::uint16_t>(next - ch.buffer);
+    field = {ch.across, std::min(kept, most)};
     return true;
 }
 
@@ -415,6 +479,7 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
 // called without saving the registers this one needs.
 [[gnu::noinline]] std::string_view nextField(FileChannel& ch, std::size_t most) {
     beginReadStep(ch);
+    if (std::string_view field; fieldAcrossBlocks(ch, most, field)) return field;
     int byte;
     do {
         byte = nextByte(ch);
