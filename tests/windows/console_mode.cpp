@@ -2,9 +2,11 @@
 // it runs in and its colour table, "input 1f7 output 3 colours 0 800000 ..."
 // in hexadecimal (the table's 16 entries as 00BBGGRR, or "colours none" where
 // the console does not tell them), to standard output, which may go to a
-// file. With --changed it first waits until the input mode is no longer the
-// one it found at its start (another program on the console has set its
-// own), and gives up after a minute.
+// file. With --changed it first waits until the input mode has processed
+// input off (another program on the console has set its own), and gives up
+// after a minute. It waits for that mode, not for a change from the one it
+// found at its start: started beside the program, it may start after the
+// program has set its own, and would then wait for a change that never comes.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -48,9 +50,11 @@ void printColours() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const DWORD first = modeOf(L"CONIN$");
     if (argc > 1 && std::strcmp(argv[1], "--changed") == 0) {
-        for (int tries = 0; tries < 600 && modeOf(L"CONIN$") == first; ++tries) Sleep(100);
+        for (int tries = 0; tries < 600 && (modeOf(L"CONIN$") & ENABLE_PROCESSED_INPUT) != 0;
+             ++tries) {
+            Sleep(100);
+        }
     }
     std::printf("input %lx output %lx", static_cast<unsigned long>(modeOf(L"CONIN$")),
                 static_cast<unsigned long>(modeOf(L"CONOUT$")));
