@@ -255,6 +255,35 @@ INSTANTIATE_TEST_SUITE_P(Append, AppendRule, ::testing::ValuesIn(appendCases),
                              return name;
                          });
 
+// Old data are read back no further than 16 MiB from the end: a report
+// behind more text than that is no mark, and every run is saved.
+TEST_F(Append, AReportBehindSixteenMebibytesOfOtherTextIsNoMark) {
+    writeFile("WM.LOG", logOf({&runA, &runB}));
+    const std::string line(78, 'x');
+    std::string other;
+    while (other.size() <= std::size_t{16} * 1024 * 1024) other += line + "\r\n";
+    writeFile("TOSSTIME.LOG", reportsOf({&runA}) + other);
+    std::string error;
+    EXPECT_EQ(append(false, error), 0);
+    EXPECT_EQ(error, "");
+    // Compared by their ends: a failed comparison of texts this long would
+    // be printed whole.
+    const std::string before = reportsOf({&runA}) + other;
+    std::string after = readFile("TOSSTIME.LOG");
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_TRUE(after.starts_with(before));
+    EXPECT_EQ(after.substr(before.size()), reportsOf({&runA, &runB}));
+    // Within reach, the report is the mark.
+    const std::string less =
+        reportsOf({&runA}) + other.substr(0, other.size() - (line.size() + 2) * 13000);
+    writeFile("TOSSTIME.LOG", less);
+    EXPECT_EQ(append(false, error), 0);
+    after = readFile("TOSSTIME.LOG");
+    ASSERT_GE(after.size(), less.size());
+    EXPECT_TRUE(after.starts_with(less));
+    EXPECT_EQ(after.substr(less.size()), reportsOf({&runB}));
+}
+
 // A cron job that runs while the tosser writes a stop line leaves the run
 // for the next one, which saves it once, whole.
 TEST_F(Append, ARunWhoseStopLineWasBeingWrittenIsSavedOnceItIsWhole) {

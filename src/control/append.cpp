@@ -29,8 +29,12 @@ constexpr int resultsChannel = 2;
 
 // TOSSTIME.LOG's old data is read back from its end in growing pieces: a
 // report is a few hundred bytes, so the first piece nearly always holds the
-// last one.
+// last one. A mark further back than the last piece (that much other text
+// written after the last report) is not looked for: a save's memory stays
+// bounded, on a 32-bit system too, and every run is saved, as when the file
+// holds no report.
 constexpr std::size_t firstPiece = 4096;
+constexpr std::size_t lastPiece = std::size_t{16} * 1024 * 1024;
 
 std::string mark;                    // start and stop line of the last report saved; empty when none
 std::string pending;                 // the reports after the last run of the mark, as saved
@@ -44,7 +48,7 @@ std::string markOfResults() {
         const std::string data = oldDataBefore(resultsChannel, most);
         const bool fromStart = data.size() < most;
         const std::string_view found = reportMark(data, fromStart);
-        if (!found.empty() || fromStart) return std::string(found);
+        if (!found.empty() || fromStart || most >= lastPiece) return std::string(found);
     }
 }
 
