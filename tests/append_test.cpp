@@ -29,13 +29,8 @@ using tt::HostStatus;
 using tt::testing::HostFault;
 using tt::testing::HostFaults;
 using tt::testing::readFile;
+using tt::testing::crlf;
 using tt::testing::writeFile;
-
-std::string crlf(std::initializer_list<std::string_view> lines) {
-    std::string text;
-    for (std::string_view line : lines) text.append(line).append("\r\n");
-    return text;
-}
 
 // Runs of a Wildmail log, and their reports as TOSSTIME.LOG holds them.
 struct LogRun {

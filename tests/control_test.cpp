@@ -331,17 +331,12 @@ using tt::HostStatus;
 using tt::testing::HostFault;
 using tt::testing::HostFaults;
 using tt::testing::readFile;
+using tt::testing::crlf;
 using tt::testing::writeFile;
 
 using tt::testing::forGood;
 using tt::testing::once;
 using tt::testing::shortWrite;
-
-std::string crlf(std::initializer_list<std::string_view> lines) {
-    std::string text;
-    for (std::string_view line : lines) text.append(line).append("\r\n");
-    return text;
-}
 
 // One tossing run, and its report as TOSSTIME.LOG holds it.
 std::string logOfRuns(int runs) {
