@@ -12,6 +12,7 @@
 
 #include "../tests/field_reference.h"
 #include "base/failure.h"
+#include "console/steps.h"
 #include "files/channels.h"
 
 namespace {
@@ -52,8 +53,35 @@ std::optional<std::string> channelField(std::size_t most) {
 
 }  // namespace
 
-// The first byte chooses how much of each field is kept and which end tests
-// come between the reads; the rest is the file.
+// The fields passed over as not wanted: each one a field of the rules, empty
+// or begun by a byte not wanted, two step boundaries counted for each.
+void passOver(tt::testing::ReferenceFields& reference, const tt::FieldStarts& wanted,
+              int boundaries) {
+    tt::boundariesBeforeLook = boundaries;
+    const std::size_t passed = tt::passOverFields(1, wanted);
+    if (passed > static_cast<std::size_t>(boundaries / 2) ||
+        tt::boundariesBeforeLook != boundaries - 2 * static_cast<int>(passed)) {
+        __builtin_trap();
+    }
+    for (std::size_t field = 0; field < passed; ++field) {
+        if (reference.atEndOfFields()) __builtin_trap();
+        const std::optional<std::string> expected = reference.readField();
+        if (!expected) __builtin_trap();
+        if (!expected->empty() && wanted[static_cast<unsigned char>(expected->front())]) {
+            __builtin_trap();
+        }
+    }
+}
+
+constexpr tt::FieldStarts starts(std::string_view bytes) {
+    tt::FieldStarts wanted{};
+    for (char byte : bytes) wanted[static_cast<unsigned char>(byte)] = true;
+    return wanted;
+}
+
+// The first byte chooses how much of each field is kept, which end tests
+// come between the reads and which fields are passed over before them; the
+// rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool ready = enterWorkDir();
     (void)ready;
@@ -65,11 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t keeps[] = {std::string::npos, 0, 1, 11, 20, 33, 300, 600};
     const std::size_t most = keeps[choice & 7];
     tt::testing::ReferenceFields reference(file);
+    // Fields passed over as the scanner does while searching and inside a
+    // run, or not at all.
+    static constexpr tt::FieldStarts wantedSets[] = {starts("S"), starts("S-%#"), starts(""),
+                                                     starts("ab")};
+    const bool passing = (choice & 0x40) != 0;
     tt::openInput("FUZZ.TXT", 1);
     // Every field read takes at least one byte, so the loop is bounded.
     for (std::size_t calls = 1;; ++calls) {
         if (calls > size + 1) __builtin_trap();
         const unsigned test = (choice >> 3) + static_cast<unsigned>(calls);
+        if (passing) {
+            passOver(reference, wantedSets[(choice >> 7) * 2 + calls % 2],
+                     calls % 3 == 0 ? static_cast<int>(calls % 11) : 1000);
+        }
         if (test % 2 == 0 && tt::atEnd(1) != reference.atEnd()) __builtin_trap();
         if (test % 3 == 0) {
             const bool atEnd = reference.atEndOfFields();

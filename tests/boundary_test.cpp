@@ -139,4 +139,34 @@ TEST_F(BlockBoundary, AFlagRaisedWhileAFieldIsReadStopsItAtTheNextBlock) {
     }
 }
 
+
+// Fields passed over many at a time stand for their steps: none goes by
+// once a flag is up, and the step after them acts on it.
+TEST_F(BlockBoundary, AFlagRaisedStopsFieldsPassedOverAtTheNextOne) {
+    std::string separators;
+    for (int i = 0; i < 100; ++i) separators += ",\r\n";
+    tt::testing::writeFile("SEPS.LOG", separators);
+    const tt::FieldStarts none{};
+    for (const FlagCase& c : flagCases) {
+        SCOPED_TRACE(c.name);
+        tt::openInput("SEPS.LOG", 1);
+        tt::readField(1);  // the first block is read
+        tt::boundariesBeforeLook = tt::boundariesPerLook;
+        EXPECT_EQ(tt::passOverFields(1, none), std::size_t{tt::boundariesPerLook / 2});
+        c.raise();
+        EXPECT_EQ(tt::passOverFields(1, none), 0u);
+        bool read = false;
+        EXPECT_EQ(endedByBreak([&] {
+                      tt::runStep(tt::Step::LogRead, [&] {
+                          tt::readField(1);
+                          read = true;
+                      });
+                  }),
+                  c.isBreak);
+        EXPECT_FALSE(read);
+        tt::breakSignal = 0;
+        tt::endSignal = 0;
+        tt::closeChannel(1);
+    }
+}
 }  // namespace

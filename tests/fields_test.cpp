@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "console/steps.h"
 #include "field_reference.h"
 #include "files/channels.h"
 #include "scratch_dir.h"
@@ -49,15 +50,42 @@ std::optional<std::string> channelField(std::size_t most) {
     }
 }
 
+// The fields a reader passes over: each one a field of the rules, empty or
+// begun by a byte not wanted, and the step boundaries' count down by two
+// for each, never past the look at the keyboard.
+void passOverAsTheRulesRead(ReferenceFields& reference, const tt::FieldStarts& wanted,
+                            int boundaries) {
+    tt::boundariesBeforeLook = boundaries;
+    const std::size_t passed = tt::passOverFields(1, wanted);
+    ASSERT_LE(passed, static_cast<std::size_t>(boundaries / 2));
+    ASSERT_EQ(tt::boundariesBeforeLook, boundaries - 2 * static_cast<int>(passed));
+    for (std::size_t field = 0; field < passed; ++field) {
+        ASSERT_FALSE(reference.atEndOfFields()) << "passed field " << field;
+        const std::optional<std::string> expected = reference.readField();
+        ASSERT_TRUE(expected.has_value()) << "passed field " << field;
+        if (!expected->empty()) {
+            ASSERT_FALSE(wanted[static_cast<unsigned char>(expected->front())])
+                << "passed field " << field << ": " << *expected;
+        }
+    }
+}
+
 // Reads the whole file both ways, every field and end test compared; the
 // end tests come between the reads as `tests` says (bit 0 atEnd, bit 1
-// atEndOfFields, a bit per read in turn).
-void compareWithReference(const std::string& file, std::size_t most, unsigned tests) {
+// atEndOfFields, a bit per read in turn). With `wanted`, the fields not
+// wanted are passed over before every read, the count of boundaries left
+// before the look now short, now long.
+void compareWithReference(const std::string& file, std::size_t most, unsigned tests,
+                          const tt::FieldStarts* wanted = nullptr) {
     writeFile("IN.TXT", file);
     ReferenceFields reference(file);
     tt::openInput("IN.TXT", 1);
     for (unsigned read = 0;; ++read) {
         ASSERT_LE(read, file.size()) << "a read took no byte";
+        if (wanted != nullptr) {
+            const int boundaries = read % 4 == 0 ? static_cast<int>(read % 9) : 1000;
+            ASSERT_NO_FATAL_FAILURE(passOverAsTheRulesRead(reference, *wanted, boundaries));
+        }
         const unsigned test = tests >> (read % 16 * 2);
         if ((test & 1) != 0) {
             ASSERT_EQ(tt::atEnd(1), reference.atEnd()) << "read " << read;
@@ -119,13 +147,23 @@ std::string randomFile(std::mt19937& random) {
 TEST_F(FieldReader, GivesTheFieldsOfTheRulesReadByteByByte) {
     std::mt19937 random(20240611);
     const std::size_t keeps[] = {std::string::npos, 0, 1, 11, 33, 100, 511, 700};
+    // Read every field, or pass over those not wanted: none, what the
+    // scanner wants while searching and inside a run, a blank's neighbours.
+    const tt::FieldStarts none{};
+    tt::FieldStarts searching{}, inRun{}, plain{};
+    searching['S'] = true;
+    for (unsigned char byte : {'S', '-', '%', '#'}) inRun[byte] = true;
+    for (unsigned char byte : {'a', 'q'}) plain[byte] = true;
+    const tt::FieldStarts* passOver[] = {nullptr, &none, &searching, &inRun, &plain};
     for (int c = 0; c < 1500; ++c) {
         const std::string file = randomFile(random);
         const std::size_t most = keeps[c % 8];
         const unsigned tests = static_cast<unsigned>(random());
-        SCOPED_TRACE("case " + std::to_string(c) + ", most " + std::to_string(most));
-        ASSERT_NO_FATAL_FAILURE(compareWithReference(file, most, tests));
+        SCOPED_TRACE("case " + std::to_string(c) + ", most " + std::to_string(most) +
+                     ", passing over " + std::to_string(c % 5));
+        ASSERT_NO_FATAL_FAILURE(compareWithReference(file, most, tests, passOver[c % 5]));
     }
+    tt::boundariesBeforeLook = tt::boundariesPerLook;
 }
 
 // A field cut short keeps its first characters as the whole field has them:

@@ -123,6 +123,16 @@ constexpr std::size_t charactersLookedAt = yearAt + yearLength - 1;
 static_assert(charactersLookedAt >= importedCountPrefix.size() &&
               charactersLookedAt >= 14 + 8 - 1 && charactersLookedAt >= 12 + 6 - 1);
 
+// The first bytes of the fields each state acts on; every other field is
+// read and dropped, and the channel passes such fields over many at a time.
+constexpr FieldStarts fieldStarts(std::string_view bytes) {
+    FieldStarts starts{};
+    for (char byte : bytes) starts[static_cast<unsigned char>(byte)] = true;
+    return starts;
+}
+constexpr FieldStarts searchingStarts = fieldStarts("S");
+constexpr FieldStarts inRunStarts = fieldStarts("S-%#");
+
 void showSearching() {
     setColor(15, 4);
     clearScreen();
@@ -186,6 +196,7 @@ void scanLog(RunSink sink, UnfinishedSink unfinished) {
     // or that ends in blanks, ends the scan like one that ends inside a run.
     ScanState state = ScanState::Searching;
     for (;;) {
+        passOverFields(logChannel, state == ScanState::Searching ? searchingStarts : inRunStarts);
         if (runStep(Step::LogTest, [] { return atEndOfFields(logChannel); })) {
             endOfData();
             return;

@@ -307,6 +307,13 @@ std::string readField(int channel) {
     return std::string(readField(channel, std::string::npos));
 }
 
+std::size_t passOverFields(int channel, const FieldStarts& wanted) {
+    // A channel that cannot be read is left to the read that follows, which
+    // fails inside its step.
+    if (!validNumber(channel) || channelTable[channel].mode != ChannelMode::Input) return 0;
+    return passOverChannelFields(channelTable[channel], wanted);
+}
+
 bool atEnd(int channel) {
     return channelAtEnd(readableChannel(channel, FailureCode::BadFileMode));
 }

@@ -7,6 +7,7 @@
 // console.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,6 +29,21 @@ std::string readField(int channel);
 // is a view into the channel's buffer, or into a text the channel keeps,
 // valid until the channel is next read, tested or closed.
 std::string_view readField(int channel, std::size_t most);
+
+// The bytes that a reader acts on when a field begins with them: its first
+// byte after any blanks and tabs, as the field's text has it.
+using FieldStarts = std::array<bool, 256>;
+
+// Passes over the fields ahead that a reader would test for the end, read
+// and drop unlooked-at: those whose first byte is none of `wanted`, empty
+// ones included, as many as lie whole in the buffer with their comma or
+// line end. Each goes by as its end test and its read would, two step
+// boundaries with it: a field is never passed once a break or an end
+// signal is up, nor where one of those boundaries would look at the
+// keyboard. The first field not passed over is left for the reader to read
+// by the rules in full. How many were passed over; none on a channel that
+// is not open for input.
+std::size_t passOverFields(int channel, const FieldStarts& wanted);
 
 // True when no more data can be read.
 bool atEnd(int channel);

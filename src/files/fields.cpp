@@ -516,6 +516,44 @@ std::string_view readChannelField(FileChannel& ch, std::size_t most) {
     return nextField(ch, most);
 }
 
+std::size_t passOverChannelFields(FileChannel& ch, const FieldStarts& wanted) {
+    if (!ch.moreData) return 0;
+    // Every field passed over stands for two steps, its end test and its
+    // read: the boundaries of both are counted, and the field before which
+    // the count would run out is left for the steps to read, so that the
+    // look at the keyboard comes where it would have come.
+    const int fields = boundariesBeforeLook / 2;
+    const unsigned char* at = ch.buffer + ch.position;
+    const unsigned char* const end = ch.buffer + ch.fill;
+    int passed = 0;
+    // The position stays in a register from field to field: a log of short
+    // fields goes by at a few instructions a field.
+    while (passed < fields && signalRaised.load(std::memory_order_relaxed) == 0) {
+        // The blanks and tabs that lead the field are passed over by its end
+        // test and its read alike.
+        const unsigned char* first = at;
+        while (first < end && (*first == ' ' || *first == '\t')) ++first;
+        if (first == end) break;
+        const unsigned char* stop = first;
+        if (*first != ',' && *first != '\r') {
+            // Quoted, begun by a byte that is dropped or ends the data, or
+            // wanted: read by the rules.
+            if (!plainStarts[*first] || wanted[*first]) break;
+            stop = runEnd<plainStops>(first + 1, end);
+            if (stop == end) break;
+        }
+        // A dropped LF or NUL, the end mark, or a CR whose next byte is not
+        // here: read by the rules.
+        const unsigned char* next = afterDelimiter(stop, end);
+        if (next == nullptr) break;
+        at = next;
+        ++passed;
+    }
+    ch.position = static_cast<std::uint16_t>(at - ch.buffer);
+    boundariesBeforeLook -= 2 * passed;
+    return static_cast<std::size_t>(passed);
+}
+
 bool channelAtEnd(FileChannel& ch) {
     if (!ch.moreData) return true;
     beginReadStep(ch);
