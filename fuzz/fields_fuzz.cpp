@@ -53,21 +53,28 @@ std::optional<std::string> channelField(std::size_t most) {
 
 }  // namespace
 
-// The fields passed over as not wanted: each one a field of the rules, empty
-// or begun by a byte not wanted, two step boundaries counted for each.
-void passOver(tt::testing::ReferenceFields& reference, const tt::FieldStarts& wanted,
-              int boundaries) {
+// The fields passed over as not wanted and the wanted one read after them:
+// each a field of the rules, those passed over empty or begun by a byte not
+// wanted, the one read begun by a wanted one and kept as readField keeps
+// it; two step boundaries counted for each.
+void readWanted(tt::testing::ReferenceFields& reference, const tt::FieldStarts& wanted,
+                std::size_t most, int boundaries) {
     tt::boundariesBeforeLook = boundaries;
-    const std::size_t passed = tt::passOverFields(1, wanted);
-    if (passed > static_cast<std::size_t>(boundaries / 2) ||
-        tt::boundariesBeforeLook != boundaries - 2 * static_cast<int>(passed)) {
+    const tt::WantedField got = tt::readWantedField(1, wanted, most);
+    const std::size_t fields = got.passed + (got.taken ? 1 : 0);
+    if (fields > static_cast<std::size_t>(boundaries / 2) ||
+        tt::boundariesBeforeLook != boundaries - 2 * static_cast<int>(fields)) {
         __builtin_trap();
     }
-    for (std::size_t field = 0; field < passed; ++field) {
+    for (std::size_t field = 0; field < fields; ++field) {
         if (reference.atEndOfFields()) __builtin_trap();
         const std::optional<std::string> expected = reference.readField();
         if (!expected) __builtin_trap();
-        if (!expected->empty() && wanted[static_cast<unsigned char>(expected->front())]) {
+        const bool isWanted =
+            !expected->empty() && wanted[static_cast<unsigned char>(expected->front())];
+        if (field < got.passed) {
+            if (isWanted) __builtin_trap();
+        } else if (!isWanted || std::string(got.text) != expected->substr(0, most)) {
             __builtin_trap();
         }
     }
@@ -104,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (calls > size + 1) __builtin_trap();
         const unsigned test = (choice >> 3) + static_cast<unsigned>(calls);
         if (passing) {
-            passOver(reference, wantedSets[(choice >> 7) * 2 + calls % 2],
-                     calls % 3 == 0 ? static_cast<int>(calls % 11) : 1000);
+            readWanted(reference, wantedSets[(choice >> 7) * 2 + calls % 2], most,
+                       calls % 3 == 0 ? static_cast<int>(calls % 11) : 1000);
         }
         if (test % 2 == 0 && tt::atEnd(1) != reference.atEnd()) __builtin_trap();
         if (test % 3 == 0) {

@@ -152,9 +152,11 @@ TEST_F(BlockBoundary, AFlagRaisedStopsFieldsPassedOverAtTheNextOne) {
         tt::openInput("SEPS.LOG", 1);
         tt::readField(1);  // the first block is read
         tt::boundariesBeforeLook = tt::boundariesPerLook;
-        EXPECT_EQ(tt::passOverFields(1, none), std::size_t{tt::boundariesPerLook / 2});
+        EXPECT_EQ(tt::readWantedField(1, none, 33).passed, std::size_t{tt::boundariesPerLook / 2});
         c.raise();
-        EXPECT_EQ(tt::passOverFields(1, none), 0u);
+        const tt::WantedField after = tt::readWantedField(1, none, 33);
+        EXPECT_EQ(after.passed, 0u);
+        EXPECT_FALSE(after.taken);
         bool read = false;
         EXPECT_EQ(endedByBreak([&] {
                       tt::runStep(tt::Step::LogRead, [&] {

@@ -50,22 +50,31 @@ std::optional<std::string> channelField(std::size_t most) {
     }
 }
 
-// The fields a reader passes over: each one a field of the rules, empty or
-// begun by a byte not wanted, and the step boundaries' count down by two
-// for each, never past the look at the keyboard.
-void passOverAsTheRulesRead(ReferenceFields& reference, const tt::FieldStarts& wanted,
-                            int boundaries) {
+// The fields a reader passes over and the wanted one it reads after them:
+// each a field of the rules, those passed over empty or begun by a byte
+// not wanted, the one read begun by a wanted byte and kept as far as
+// readField keeps it; the step boundaries' count down by two for each,
+// never past the look at the keyboard.
+void readWantedAsTheRulesRead(ReferenceFields& reference, const tt::FieldStarts& wanted,
+                              std::size_t most, int boundaries) {
     tt::boundariesBeforeLook = boundaries;
-    const std::size_t passed = tt::passOverFields(1, wanted);
-    ASSERT_LE(passed, static_cast<std::size_t>(boundaries / 2));
-    ASSERT_EQ(tt::boundariesBeforeLook, boundaries - 2 * static_cast<int>(passed));
-    for (std::size_t field = 0; field < passed; ++field) {
-        ASSERT_FALSE(reference.atEndOfFields()) << "passed field " << field;
+    const tt::WantedField got = tt::readWantedField(1, wanted, most);
+    const std::size_t fields = got.passed + (got.taken ? 1 : 0);
+    ASSERT_LE(fields, static_cast<std::size_t>(boundaries / 2));
+    ASSERT_EQ(tt::boundariesBeforeLook, boundaries - 2 * static_cast<int>(fields));
+    for (std::size_t field = 0; field < fields; ++field) {
+        ASSERT_FALSE(reference.atEndOfFields()) << "field " << field;
         const std::optional<std::string> expected = reference.readField();
-        ASSERT_TRUE(expected.has_value()) << "passed field " << field;
-        if (!expected->empty()) {
-            ASSERT_FALSE(wanted[static_cast<unsigned char>(expected->front())])
-                << "passed field " << field << ": " << *expected;
+        ASSERT_TRUE(expected.has_value()) << "field " << field;
+        if (field < got.passed) {
+            if (!expected->empty()) {
+                ASSERT_FALSE(wanted[static_cast<unsigned char>(expected->front())])
+                    << "passed field " << field << ": " << *expected;
+            }
+        } else {
+            ASSERT_FALSE(expected->empty());
+            ASSERT_TRUE(wanted[static_cast<unsigned char>(expected->front())]) << *expected;
+            ASSERT_EQ(std::string(got.text), expected->substr(0, most));
         }
     }
 }
@@ -73,8 +82,9 @@ void passOverAsTheRulesRead(ReferenceFields& reference, const tt::FieldStarts& w
 // Reads the whole file both ways, every field and end test compared; the
 // end tests come between the reads as `tests` says (bit 0 atEnd, bit 1
 // atEndOfFields, a bit per read in turn). With `wanted`, the fields not
-// wanted are passed over before every read, the count of boundaries left
-// before the look now short, now long.
+// wanted are passed over and the next one read that way before every read
+// by the rules, the count of boundaries left before the look now short,
+// now long.
 void compareWithReference(const std::string& file, std::size_t most, unsigned tests,
                           const tt::FieldStarts* wanted = nullptr) {
     writeFile("IN.TXT", file);
@@ -84,7 +94,7 @@ void compareWithReference(const std::string& file, std::size_t most, unsigned te
         ASSERT_LE(read, file.size()) << "a read took no byte";
         if (wanted != nullptr) {
             const int boundaries = read % 4 == 0 ? static_cast<int>(read % 9) : 1000;
-            ASSERT_NO_FATAL_FAILURE(passOverAsTheRulesRead(reference, *wanted, boundaries));
+            ASSERT_NO_FATAL_FAILURE(readWantedAsTheRulesRead(reference, *wanted, most, boundaries));
         }
         const unsigned test = tests >> (read % 16 * 2);
         if ((test & 1) != 0) {

@@ -3,6 +3,8 @@
 // the screen in every mode, then the run cleared for the next one.
 #include "analysis/report.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,11 +32,44 @@ constexpr std::string_view elapsedLabel = reportLabels[2];
 constexpr std::string_view tossedLabel = reportLabels[3];
 constexpr std::string_view rateLabel = reportLabels[4];
 
+// One line of the report, formed in place: a label and the texts and
+// figures after it. The scanner's texts are at most 8 characters and a
+// figure's form at most 16, so a line is far shorter than it holds; what
+// would go past its end is left out.
+struct ReportLine {
+    static constexpr std::size_t room = 96;
+    char text[room];
+    std::size_t size = 0;
+
+    ReportLine& assign(std::string_view part) {
+        size = 0;
+        return append(part);
+    }
+    ReportLine& append(std::string_view part) {
+        const std::size_t n = std::min(part.size(), room - size);
+        std::memcpy(text + size, part.data(), n);
+        size += n;
+        return *this;
+    }
+    // The picture form of a figure, written where the line ends.
+    ReportLine& appendPicture(float x) {
+        char* out = text + size;
+        if (size + pictureRoom <= room && writeThousandths(x, out)) {
+            size = static_cast<std::size_t>(out - text);
+            return *this;
+        }
+        return append(formatPicture(x));
+    }
+    operator std::string_view() const { return {text, size}; }
+
+    // The most writeThousandths writes.
+    static constexpr std::size_t pictureRoom = 9;
+};
+
 // The working values of the report, kept from one report to the next (only
 // a report reads them): the single-precision values of its time arithmetic,
 // one stored statement at a time, and its lines, each formed once with its
-// label, then written to the file and shown on the screen. The buffers are
-// kept, so that a million reports do not build a million strings.
+// label, then written to the file and shown on the screen.
 struct ReportWork {
     float seconds = 0;        // of the time text at hand
     float minutes = 0;        // of the time text at hand, its seconds added
@@ -43,11 +78,11 @@ struct ReportWork {
     float stopHours = 0;      // of the stop time, 24 added when it is the next day's
     float rate = 0;           // messages a minute, as the rate line shows it
     bool hasRate = false;     // false when the elapsed time is 0: "no rate"
-    std::string startLine;    // the start label and time, " on " and the date
-    std::string stopLine;     // the stop label and time
-    std::string elapsedLine;  // the elapsed minutes in the picture form
-    std::string tossedLine;   // the count in the plain form
-    std::string rateLine;     // the rate in the picture form, or "no rate"
+    ReportLine startLine;    // the start label and time, " on " and the date
+    ReportLine stopLine;     // the stop label and time
+    ReportLine elapsedLine;  // the elapsed minutes in the picture form
+    ReportLine tossedLine;   // the count in the plain form
+    ReportLine rateLine;     // the rate in the picture form, or "no rate"
     bool linesFormed = false;  // the lines above are those of the run at hand
 };
 
@@ -93,7 +128,7 @@ void formLines() {
     work.linesFormed = true;
     work.rateLine.assign(rateLabel);
     if (work.hasRate) {
-        work.rateLine.append(formatPicture(work.rate));
+        work.rateLine.appendPicture(work.rate);
     } else {
         work.rateLine.append("no rate");
     }
@@ -102,7 +137,7 @@ void formLines() {
         .append(onLabel)
         .append(tossRun.dateText);
     work.stopLine.assign(stopLabel).append(tossRun.stopTime);
-    work.elapsedLine.assign(elapsedLabel).append(formatPicture(tossRun.elapsedMinutes));
+    work.elapsedLine.assign(elapsedLabel).appendPicture(tossRun.elapsedMinutes);
     work.tossedLine.assign(tossedLabel).append(formatNumber(tossRun.tossed));
 }
 
@@ -170,9 +205,9 @@ void showResults() {
 
 void appendReportLines(std::string& out) {
     formLines();
-    for (const std::string* line : {&work.startLine, &work.stopLine, &work.elapsedLine,
-                                    &work.tossedLine, &work.rateLine}) {
-        out.append(*line).append("\r\n");
+    for (const ReportLine* line : {&work.startLine, &work.stopLine, &work.elapsedLine,
+                                   &work.tossedLine, &work.rateLine}) {
+        out.append(std::string_view{*line}).append("\r\n");
     }
     out.append("\r\n");
 }

@@ -124,7 +124,8 @@ static_assert(charactersLookedAt >= importedCountPrefix.size() &&
               charactersLookedAt >= 14 + 8 - 1 && charactersLookedAt >= 12 + 6 - 1);
 
 // The first bytes of the fields each state acts on; every other field is
-// read and dropped, and the channel passes such fields over many at a time.
+// read and dropped, and the channel passes such fields over many at a time,
+// then gives the next wanted one at once where it lies whole in its buffer.
 constexpr FieldStarts fieldStarts(std::string_view bytes) {
     FieldStarts starts{};
     for (char byte : bytes) starts[static_cast<unsigned char>(byte)] = true;
@@ -196,15 +197,19 @@ void scanLog(RunSink sink, UnfinishedSink unfinished) {
     // or that ends in blanks, ends the scan like one that ends inside a run.
     ScanState state = ScanState::Searching;
     for (;;) {
-        passOverFields(logChannel, state == ScanState::Searching ? searchingStarts : inRunStarts);
-        if (runStep(Step::LogTest, [] { return atEndOfFields(logChannel); })) {
-            endOfData();
-            return;
-        }
         // The field's text stays where the channel holds it, until the next
         // read or end test.
-        const std::string_view view =
-            runStep(Step::LogRead, [] { return readField(logChannel, charactersLookedAt); });
+        const WantedField wanted = readWantedField(
+            logChannel, state == ScanState::Searching ? searchingStarts : inRunStarts,
+            charactersLookedAt);
+        std::string_view view = wanted.text;
+        if (!wanted.taken) {
+            if (runStep(Step::LogTest, [] { return atEndOfFields(logChannel); })) {
+                endOfData();
+                return;
+            }
+            view = runStep(Step::LogRead, [] { return readField(logChannel, charactersLookedAt); });
+        }
 
         // Most fields match no prefix: their first character tells at once.
         if (view.empty()) continue;

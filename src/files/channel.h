@@ -129,9 +129,9 @@ inline FailureCode openFailure(HostStatus status, FailureCode otherwise) {
 // valid until the next read or end test.
 std::string_view readChannelField(FileChannel& ch, std::size_t most);
 
-// The fields ahead passed over as far as they lie whole in the buffer
-// (passOverFields).
-std::size_t passOverChannelFields(FileChannel& ch, const FieldStarts& wanted);
+// The fields ahead passed over, and the wanted one after them read, as far
+// as they lie whole in the buffer (readWantedField).
+WantedField readWantedChannelField(FileChannel& ch, const FieldStarts& wanted, std::size_t most);
 
 // No more data can be read (atEnd); only blanks are left before the end of
 // the data (atEndOfFields).

@@ -307,11 +307,11 @@ std::string readField(int channel) {
     return std::string(readField(channel, std::string::npos));
 }
 
-std::size_t passOverFields(int channel, const FieldStarts& wanted) {
+WantedField readWantedField(int channel, const FieldStarts& wanted, std::size_t most) {
     // A channel that cannot be read is left to the read that follows, which
     // fails inside its step.
-    if (!validNumber(channel) || channelTable[channel].mode != ChannelMode::Input) return 0;
-    return passOverChannelFields(channelTable[channel], wanted);
+    if (!validNumber(channel) || channelTable[channel].mode != ChannelMode::Input) return {};
+    return readWantedChannelField(channelTable[channel], wanted, most);
 }
 
 bool atEnd(int channel) {

@@ -34,16 +34,24 @@ std::string_view readField(int channel, std::size_t most);
 // byte after any blanks and tabs, as the field's text has it.
 using FieldStarts = std::array<bool, 256>;
 
+// What readWantedField did: the fields it passed over, and the field after
+// them when it read that one too.
+struct WantedField {
+    std::size_t passed = 0;  // fields read and dropped unlooked-at
+    bool taken = false;      // the next field was read: `text` is its text
+    std::string_view text;   // as readField(channel, most) gives it, as long valid
+};
+
 // Passes over the fields ahead that a reader would test for the end, read
 // and drop unlooked-at: those whose first byte is none of `wanted`, empty
 // ones included, as many as lie whole in the buffer with their comma or
-// line end. Each goes by as its end test and its read would, two step
-// boundaries with it: a field is never passed once a break or an end
-// signal is up, nor where one of those boundaries would look at the
-// keyboard. The first field not passed over is left for the reader to read
-// by the rules in full. How many were passed over; none on a channel that
-// is not open for input.
-std::size_t passOverFields(int channel, const FieldStarts& wanted);
+// line end. The field after them is read too when it lies so, unquoted.
+// Each field goes by as its end test and its read would, two step
+// boundaries with it: none once a break or an end signal is up, nor where
+// one of those boundaries would look at the keyboard. What is not passed
+// or read here is left for the reader to test and read by the rules in
+// full. Nothing on a channel that is not open for input.
+WantedField readWantedField(int channel, const FieldStarts& wanted, std::size_t most);
 
 // True when no more data can be read.
 bool atEnd(int channel);

@@ -157,20 +157,31 @@ inline unsigned candidateMask(__m128i bytes, std::index_sequence<I...>) {
 
 // The first byte from `from` on that is one of `stops`, or `end`. Sixteen
 // bytes are compared at a time where the processor allows it: this is the
-// inner loop of every log scan. The bytes after the last whole block, and
-// every byte in a build without the block comparisons, go one at a time.
+// inner loop of every log scan. The last few bytes before `end` are compared
+// as the sixteen that end there, the lanes before `from` left out, when as
+// many lie from `begin` on; in a build without the block comparisons, and
+// in a buffer that holds fewer, they go one at a time.
 template <const auto& stops>
-inline const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
+inline const unsigned char* runEnd(const unsigned char* from, const unsigned char* end,
+                                   [[maybe_unused]] const unsigned char* begin) {
 #if TOSSTIME_BYTE_BLOCKS
+    constexpr auto lanes = std::make_index_sequence<std::size(stops.list)>{};
     while (end - from >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        for (unsigned mask =
-                 candidateMask<stops>(bytes, std::make_index_sequence<std::size(stops.list)>{});
-             mask != 0; mask &= mask - 1) {
+        for (unsigned mask = candidateMask<stops>(bytes, lanes); mask != 0; mask &= mask - 1) {
             const unsigned char* candidate = from + __builtin_ctz(mask);
             if (stops.member[*candidate]) return candidate;
         }
         from += 16;
+    }
+    if (from < end && end - begin >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        for (unsigned mask = candidateMask<stops>(bytes, lanes) >> (16 - (end - from)); mask != 0;
+             mask &= mask - 1) {
+            const unsigned char* candidate = from + __builtin_ctz(mask);
+            if (stops.member[*candidate]) return candidate;
+        }
+        return end;
     }
 #endif
     while (from < end && !stops.member[*from]) ++from;
@@ -301,7 +312,7 @@ void plainField(FileChannel& ch, FieldText& text) {
     while (bytesAhead(ch, text)) {
         const unsigned char* at = ch.buffer + ch.position;
         const unsigned char* end = ch.buffer + ch.fill;
-        const unsigned char* stop = runEnd<plainStops>(at, end);
+        const unsigned char* stop = runEnd<plainStops>(at, end, ch.buffer);
         if (stop > at) {
             take(text, at, stop);
             afterDroppedLf = false;
@@ -342,7 +353,7 @@ void quotedField(FileChannel& ch, FieldText& text) {
         if (!bytesAhead(ch, text)) return;
         const unsigned char* at = ch.buffer + ch.position;
         const unsigned char* end = ch.buffer + ch.fill;
-        const unsigned char* stop = runEnd<quotedStops>(at, end);
+        const unsigned char* stop = runEnd<quotedStops>(at, end, ch.buffer);
         if (stop > at) take(text, at, stop);
         ch.position = static_cast<std::uint16_t>(stop - ch.buffer);
         if (stop == end) continue;
@@ -413,7 +424,7 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
         field = {reinterpret_cast<const char*>(at), 0};
         return true;
     }
-    const unsigned char* stop = runEnd<plainStops>(at, end);
+    const unsigned char* stop = runEnd<plainStops>(at, end, ch.buffer);
     if (stop == end) return false;
     const unsigned char* next = afterDelimiter(stop, end);
     if (next == nullptr) return false;
@@ -437,7 +448,7 @@ bool fieldAcrossBlocks(FileChannel& ch, std::size_t most, std::string_view& fiel
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* end = ch.buffer + ch.fill;
     if (!ch.moreData || at == end || !plainStarts[*at] || most > sizeof ch.across) return false;
-    if (runEnd<plainStops>(at, end) != end) return false;
+    if (runEnd<plainStops>(at, end, ch.buffer) != end) return false;
     // Its first byte is not a blank: something is kept whatever follows.
     std::size_t size = static_cast<std::size_t>(end - at);
     std::size_t kept = static_cast<std::size_t>(withoutTrailingBlanks(at, end) - at);
@@ -451,7 +462,7 @@ bool fieldAcrossBlocks(FileChannel& ch, std::size_t most, std::string_view& fiel
     }
     const unsigned char* from = ch.buffer;
     end = ch.buffer + ch.fill;
-    const unsigned char* stop = runEnd<plainStops>(from, end);
+    const unsigned char* stop = runEnd<plainStops>(from, end, ch.buffer);
     const unsigned char* next = stop == end ? nullptr : afterDelimiter(stop, end);
     if (next == nullptr) {
         FieldText text{FieldText::Part::Plain, most, ch.gathered};
@@ -516,12 +527,13 @@ std::string_view readChannelField(FileChannel& ch, std::size_t most) {
     return nextField(ch, most);
 }
 
-std::size_t passOverChannelFields(FileChannel& ch, const FieldStarts& wanted) {
-    if (!ch.moreData) return 0;
-    // Every field passed over stands for two steps, its end test and its
-    // read: the boundaries of both are counted, and the field before which
-    // the count would run out is left for the steps to read, so that the
-    // look at the keyboard comes where it would have come.
+WantedField readWantedChannelField(FileChannel& ch, const FieldStarts& wanted, std::size_t most) {
+    WantedField result;
+    if (!ch.moreData) return result;
+    // Every field passed over or read stands for two steps, its end test
+    // and its read: the boundaries of both are counted, and the field before
+    // which the count would run out is left for the steps, so that the look
+    // at the keyboard comes where it would have come.
     const int fields = boundariesBeforeLook / 2;
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* const end = ch.buffer + ch.fill;
@@ -535,11 +547,13 @@ std::size_t passOverChannelFields(FileChannel& ch, const FieldStarts& wanted) {
         while (first < end && (*first == ' ' || *first == '\t')) ++first;
         if (first == end) break;
         const unsigned char* stop = first;
+        bool taken = false;
         if (*first != ',' && *first != '\r') {
-            // Quoted, begun by a byte that is dropped or ends the data, or
-            // wanted: read by the rules.
-            if (!plainStarts[*first] || wanted[*first]) break;
-            stop = runEnd<plainStops>(first + 1, end);
+            // Quoted, or begun by a byte that is dropped or ends the data:
+            // read by the rules.
+            if (!plainStarts[*first]) break;
+            taken = wanted[*first];
+            stop = runEnd<plainStops>(first + 1, end, ch.buffer);
             if (stop == end) break;
         }
         // A dropped LF or NUL, the end mark, or a CR whose next byte is not
@@ -548,10 +562,19 @@ std::size_t passOverChannelFields(FileChannel& ch, const FieldStarts& wanted) {
         if (next == nullptr) break;
         at = next;
         ++passed;
+        if (taken) {
+            // Its first byte is not a blank: the trimming stops there.
+            const unsigned char* last = withoutTrailingBlanks(first, stop);
+            result.taken = true;
+            result.text = {reinterpret_cast<const char*>(first),
+                           std::min(static_cast<std::size_t>(last - first), most)};
+            break;
+        }
     }
     ch.position = static_cast<std::uint16_t>(at - ch.buffer);
     boundariesBeforeLook -= 2 * passed;
-    return static_cast<std::size_t>(passed);
+    result.passed = static_cast<std::size_t>(passed - (result.taken ? 1 : 0));
+    return result;
 }
 
 bool channelAtEnd(FileChannel& ch) {
