@@ -28,6 +28,8 @@ namespace tt {
 
 namespace {
 
+void mapStops(FileChannel& ch);
+
 // The buffer is used up: one read of the file. False at the end of the file.
 // A read that fails leaves the step to begin again where it began.
 [[gnu::noinline]] bool refill(FileChannel& ch) {
@@ -50,6 +52,7 @@ namespace {
     ch.blockAt += ch.fill;
     ch.fill = static_cast<std::uint16_t>(got);
     ch.position = 0;
+    mapStops(ch);
     // Once a CR has come the line ends are as they should be: no more looks.
     if (!ch.sawCarriageReturn) {
         ch.sawCarriageReturn = std::memchr(ch.buffer, '\r', got) != nullptr;
@@ -72,6 +75,7 @@ namespace {
     ch.readAgain = false;
     ch.blockAt = ch.stepBlockAt;
     ch.fill = static_cast<std::uint16_t>(got);
+    mapStops(ch);
     // A file cut short meanwhile is read on from its new end.
     ch.position = std::min<std::uint16_t>(ch.stepPosition, ch.fill);
 }
@@ -187,6 +191,52 @@ inline const unsigned char* runEnd(const unsigned char* from, const unsigned cha
     while (from < end && !stops.member[*from]) ++from;
     return from;
 }
+
+// The bytes of a freshly read block that may end a plain field's run, as
+// the channel's map of its buffer: a bit per byte, set for every byte that
+// runEnd would look up. Found sixteen at a time, without a byte's look-up
+// waiting on the one before it, once a block; a field's end is then the
+// next bit set after its start, so that the end of one field no longer
+// holds up the search for the next. Builds without the block comparisons
+// search each run as it comes.
+#if TOSSTIME_BYTE_BLOCKS
+void mapStops(FileChannel& ch) {
+    constexpr auto lanes = std::make_index_sequence<std::size(plainStops.list)>{};
+    for (std::size_t word = 0; word < std::size(ch.stopMap); ++word) {
+        std::uint64_t bits = 0;
+        for (std::size_t part = 0; part < 4; ++part) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch.buffer + word * 64 + part * 16));
+            bits |= std::uint64_t{candidateMask<plainStops>(bytes, lanes)} << (part * 16);
+        }
+        ch.stopMap[word] = bits;
+    }
+}
+
+// The first byte from `from` on that ends a plain field's run, or `end`:
+// runEnd<plainStops> by the channel's map.
+inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned char* from,
+                                        const unsigned char* end) {
+    auto at = static_cast<std::size_t>(from - ch.buffer);
+    const auto last = static_cast<std::size_t>(end - ch.buffer);
+    while (at < last) {
+        for (std::uint64_t bits = ch.stopMap[at / 64] >> (at % 64); bits != 0; bits &= bits - 1) {
+            const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (candidate >= last) return end;
+            if (plainStops.member[ch.buffer[candidate]]) return ch.buffer + candidate;
+        }
+        at = (at / 64 + 1) * 64;
+    }
+    return end;
+}
+#else
+void mapStops(FileChannel&) {}
+
+inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned char* from,
+                                        const unsigned char* end) {
+    return runEnd<plainStops>(from, end, ch.buffer);
+}
+#endif
 
 // The end of the run of NUL bytes that starts at `from`: a log padded with
 // NULs (a crash, a preallocated file) is passed over a block at a time.
@@ -312,7 +362,7 @@ void plainField(FileChannel& ch, FieldText& text) {
     while (bytesAhead(ch, text)) {
         const unsigned char* at = ch.buffer + ch.position;
         const unsigned char* end = ch.buffer + ch.fill;
-        const unsigned char* stop = runEnd<plainStops>(at, end, ch.buffer);
+        const unsigned char* stop = plainRunEnd(ch, at, end);
         if (stop > at) {
             take(text, at, stop);
             afterDroppedLf = false;
@@ -424,7 +474,7 @@ inline bool fieldInBuffer(FileChannel& ch, std::size_t most, std::string_view& f
         field = {reinterpret_cast<const char*>(at), 0};
         return true;
     }
-    const unsigned char* stop = runEnd<plainStops>(at, end, ch.buffer);
+    const unsigned char* stop = plainRunEnd(ch, at, end);
     if (stop == end) return false;
     const unsigned char* next = afterDelimiter(stop, end);
     if (next == nullptr) return false;
@@ -448,7 +498,7 @@ bool fieldAcrossBlocks(FileChannel& ch, std::size_t most, std::string_view& fiel
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* end = ch.buffer + ch.fill;
     if (!ch.moreData || at == end || !plainStarts[*at] || most > sizeof ch.across) return false;
-    if (runEnd<plainStops>(at, end, ch.buffer) != end) return false;
+    if (plainRunEnd(ch, at, end) != end) return false;
     // Its first byte is not a blank: something is kept whatever follows.
     std::size_t size = static_cast<std::size_t>(end - at);
     std::size_t kept = static_cast<std::size_t>(withoutTrailingBlanks(at, end) - at);
@@ -462,7 +512,7 @@ bool fieldAcrossBlocks(FileChannel& ch, std::size_t most, std::string_view& fiel
     }
     const unsigned char* from = ch.buffer;
     end = ch.buffer + ch.fill;
-    const unsigned char* stop = runEnd<plainStops>(from, end, ch.buffer);
+    const unsigned char* stop = plainRunEnd(ch, from, end);
     const unsigned char* next = stop == end ? nullptr : afterDelimiter(stop, end);
     if (next == nullptr) {
         FieldText text{FieldText::Part::Plain, most, ch.gathered};
@@ -553,7 +603,7 @@ WantedField readWantedChannelField(FileChannel& ch, const FieldStarts& wanted, s
             // read by the rules.
             if (!plainStarts[*first]) break;
             taken = wanted[*first];
-            stop = runEnd<plainStops>(first + 1, end, ch.buffer);
+            stop = plainRunEnd(ch, first + 1, end);
             if (stop == end) break;
         }
         // A dropped LF or NUL, the end mark, or a CR whose next byte is not
