@@ -60,10 +60,20 @@ struct ReportLine {
         }
         return append(formatPicture(x));
     }
+    // The plain form of a count, written where the line ends.
+    ReportLine& appendNumber(float x) {
+        char* out = text + size;
+        if (size + numberRoom <= room && writeWholeCount(x, out)) {
+            size = static_cast<std::size_t>(out - text);
+            return *this;
+        }
+        return append(formatNumber(x));
+    }
     operator std::string_view() const { return {text, size}; }
 
-    // The most writeThousandths writes.
+    // The most writeThousandths and writeWholeCount write.
     static constexpr std::size_t pictureRoom = 9;
+    static constexpr std::size_t numberRoom = 9;
 };
 
 // The working values of the report, kept from one report to the next (only
@@ -138,7 +148,7 @@ void formLines() {
         .append(tossRun.dateText);
     work.stopLine.assign(stopLabel).append(tossRun.stopTime);
     work.elapsedLine.assign(elapsedLabel).appendPicture(tossRun.elapsedMinutes);
-    work.tossedLine.assign(tossedLabel).append(formatNumber(tossRun.tossed));
+    work.tossedLine.assign(tossedLabel).appendNumber(tossRun.tossed);
 }
 
 // The six lines are one whole of the results file: a report that cannot be

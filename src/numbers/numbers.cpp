@@ -684,8 +684,6 @@ void keepDigits(DecimalDigits& d, int c) {
     d.digits.resize(static_cast<std::size_t>(count));
 }
 
-namespace {
-
 // The plain form of a whole value of at most seven digits: its digits are
 // the seven significant ones as they stand, so the sign position, the
 // digits and the blank are all there is. False for every other value, which
@@ -705,8 +703,6 @@ bool writeWholeCount(float x, char*& out) {
     *out++ = ' ';
     return true;
 }
-
-}  // namespace
 
 std::string formatNumber(float x) {
     char text[24];

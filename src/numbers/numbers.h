@@ -77,6 +77,10 @@ bool plainCountAndFirstThree(std::string_view text, double& value, double& first
 // written, for every other value. This is formatPicture's quick path: at
 // most 9 characters.
 bool writeThousandths(float x, char*& out);
+// The plain form of a whole value of at most seven digits, written at `out`,
+// which moves on past it; false, and nothing written, for every other
+// value. This is formatNumber's quick path: at most 9 characters.
+bool writeWholeCount(float x, char*& out);
 // numericValue by the general rules alone.
 double generalNumericValue(std::string_view text);
 // The "###.###" form by the general rules alone, without the quick path for
