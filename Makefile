@@ -40,10 +40,10 @@ build:
 	cmake --preset release -B $(BUILD)
 	cmake --build $(BUILD) -j$(JOBS)
 
-# The program alone, without the test libraries, in a build of its own.
+# The program alone, without the test libraries, in a build of its own,
+# laid out by the counts of a training run (scripts/build-trained).
 run: deps-program
-	cmake --preset program -B $(PROGRAMBUILD)
-	cmake --build $(PROGRAMBUILD) -j$(JOBS)
+	scripts/build-trained $(PROGRAMBUILD) program $(JOBS)
 	cd demo && $(abspath $(PROGRAMBUILD))/tosstime
 
 test: deps test-unit test-bytewise test-plain test-package test-sanitize test-fuzz test-windows test-arm
@@ -58,15 +58,13 @@ test-plain: deps-program
 # The Debian package, built with the distribution's hardening flags:
 # $(PACKAGEBUILD)/tosstime_<version>_<arch>.deb.
 package: deps-program deps-package
-	cmake --preset package -B $(PACKAGEBUILD)
-	cmake --build $(PACKAGEBUILD) -j$(JOBS)
+	scripts/build-trained $(PACKAGEBUILD) package $(JOBS)
 	rm -f $(PACKAGEBUILD)/tosstime_*.deb
 	cd $(PACKAGEBUILD) && cpack -G DEB
 
 # The package's program is compared with the one `make run` builds.
 test-package: package
-	cmake --preset program -B $(PROGRAMBUILD)
-	cmake --build $(PROGRAMBUILD) -j$(JOBS)
+	scripts/build-trained $(PROGRAMBUILD) program $(JOBS)
 	scripts/test-package $(PACKAGEBUILD) $(PROGRAMBUILD)
 
 # The field reader as processors without SSE2 run it, comparing one byte at
@@ -150,10 +148,10 @@ test-arm: deps-program deps-tests deps-arm build package-arm64 package-armhf
 	scripts/test-arm $(BUILD) $(BUILD)-arm-e2e $(ARM64BUILD) $(ARMHFBUILD) \
 	    --packages $(PACKAGEBUILD)-arm64/tosstime_*.deb $(PACKAGEBUILD)-armhf/tosstime_*.deb
 
-# The benchmarks are built in a directory of their own, with the program.
+# The benchmarks are built in a directory of their own, with the program
+# built as `make run` builds it.
 bench: deps-program deps-bench
-	cmake --preset bench -B $(BUILD)-bench
-	cmake --build $(BUILD)-bench -j$(JOBS)
+	scripts/build-trained $(BUILD)-bench bench $(JOBS)
 	for b in $(BUILD)-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # `make run` and `make test-unit` from a clean clone of the current commit on

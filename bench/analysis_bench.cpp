@@ -18,7 +18,8 @@
 // ways: in-process (scanLog with the model console, nothing presented) and
 // the real program headless (standard input a pipe, standard output thrown
 // away). The program is built as it ships: Release with link-time
-// optimisation, the same settings as the `program` preset. Each figure
+// optimisation, laid out by the counts of a training run, as `make run`
+// and the package build it (scripts/build-trained). Each figure
 // with an aim has it printed beside it.
 //
 // Then: a headless item-3 run over the demo directory, and the program on
@@ -478,7 +479,8 @@ int main(int argc, char** argv) {
         "turns in every round; each one a child process, CPU = user + system time from\n"
         "wait4. in-process = scanLog with the model console (nothing presented);\n"
         "program headless = the real tosstime, keys from a pipe, output thrown away,\n"
-        "built as it ships (Release, link-time optimisation). The floors add up every\n"
+        "built as it ships (Release, link-time optimisation, laid out by a training\n"
+        "run's counts). The floors add up every\n"
         "byte in a vectorised loop. The machine is shared: figures are noisy, ratios\n"
         "within a round more telling; the load average is printed before and after.\n",
         rounds);
