@@ -159,28 +159,31 @@ void writeBuffer(FileChannel& ch) {
     settleWholes(ch);
 }
 
-// A write call's bytes as they go, apart from the channel's own buffer,
-// which stays as it was until the call is done.
+// A write call's bytes as they go. The block being filled is at first the
+// channel's own buffer, behind the bytes it holds, which stay as they were
+// until the call is done; once that block has gone out, the call's own.
 struct CallStream {
-    unsigned char buffer[channelBufferSize];
-    std::uint16_t fill;     // bytes held in buffer
-    std::int64_t bufferAt;  // where buffer[0] goes
+    unsigned char* block;           // the block being filled
+    std::uint16_t fill;             // bytes held in it
+    std::int64_t bufferAt;          // where block[0] goes
+    unsigned char own[channelBufferSize];
 };
 
-// Puts bytes behind the call's: a buffer they fill goes out, and a rest of
-// a buffer or more after it goes out at once.
+// Puts bytes behind the call's: a block they fill goes out, and a rest of
+// a block or more after it goes out at once.
 void putBytes(FileChannel& ch, CallStream& call, std::string_view text) {
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t size = text.size();
     if (size == 0) return;  // an empty view may have no data at all
     const std::size_t room = channelBufferSize - call.fill;
     if (size < room) {
-        std::memcpy(call.buffer + call.fill, data, size);
+        std::memcpy(call.block + call.fill, data, size);
         call.fill = static_cast<std::uint16_t>(call.fill + size);
         return;
     }
-    std::memcpy(call.buffer + call.fill, data, room);
-    writeAt(ch, call.bufferAt, call.buffer, channelBufferSize);
+    std::memcpy(call.block + call.fill, data, room);
+    writeAt(ch, call.bufferAt, call.block, channelBufferSize);
+    call.block = call.own;
     call.bufferAt += channelBufferSize;
     call.fill = 0;
     data += room;
@@ -190,7 +193,7 @@ void putBytes(FileChannel& ch, CallStream& call, std::string_view text) {
         call.bufferAt += static_cast<std::int64_t>(size);
         return;
     }
-    std::memcpy(call.buffer, data, size);
+    std::memcpy(call.block, data, size);
     call.fill = static_cast<std::uint16_t>(size);
 }
 
@@ -295,14 +298,14 @@ void writeToChannel(FileChannel& ch, std::string_view text, std::string_view end
         keepInBuffer(ch, end);
     } else {
         CallStream call;
-        std::memcpy(call.buffer, ch.buffer, ch.fill);
+        call.block = ch.buffer;
         call.fill = ch.fill;
         call.bufferAt = ch.bufferAt;
         putBytes(ch, call, lead);
         putBytes(ch, call, text);
         putBytes(ch, call, end);
         // Every write went out: the channel takes the call's stream.
-        std::memcpy(ch.buffer, call.buffer, call.fill);
+        if (call.block != ch.buffer) std::memcpy(ch.buffer, call.block, call.fill);
         ch.fill = call.fill;
         ch.bufferAt = call.bufferAt;
         settleWholes(ch);
