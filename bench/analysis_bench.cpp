@@ -12,7 +12,9 @@
 // --summary, where the program has it) against item 2 of the program. The
 // read floor opens the log as any program does; the same floor with the
 // log's access time left alone (O_NOATIME, as the program opens it) is
-// shown beside it. Every figure is measured in a child process of its own:
+// shown beside it, and so is the read-and-write floor with its output put
+// on the disk at its close, as the program's save of TOSSTIME.LOG is (the
+// aims are set against the floors without). Every figure is measured in a child process of its own:
 // CPU time (user + system, from wait4) and wall time, the median of several
 // rounds in which all the measurements take turns. The analysis runs two
 // ways: in-process (scanLog with the model console, nothing presented) and
@@ -63,9 +65,11 @@ volatile unsigned long sink = 0;
 // The read floor: the log in 512-byte reads, every byte added up. When
 // `outBytes` is not 0, that many bytes go to `outPath` in 512-byte writes,
 // each one as soon as the input read so far calls for it. With `noAtime`
-// the log is opened as the program opens it, its access time left alone.
+// the log is opened as the program opens it, its access time left alone;
+// with `synced` the output is put on the disk at its close, as a save of
+// TOSSTIME.LOG is.
 bool floorPass(const fs::path& log, std::size_t inBytes, std::size_t outBytes,
-               const fs::path& outPath, bool noAtime = false) {
+               const fs::path& outPath, bool noAtime = false, bool synced = false) {
     const int in = open(log.c_str(), O_RDONLY | (noAtime ? O_NOATIME : 0));
     if (in < 0) return false;
     int out = -1;
@@ -97,6 +101,7 @@ bool floorPass(const fs::path& log, std::size_t inBytes, std::size_t outBytes,
             const std::size_t rest = outBytes - written;
             if (::write(out, outBuffer, rest) != static_cast<ssize_t>(rest)) return false;
         }
+        if (synced && fsync(out) != 0) return false;
         close(out);
     }
     close(in);
@@ -158,6 +163,7 @@ enum Measure {
     JsonProgram,
     SummaryProgram,
     ReadWriteFloor,
+    ReadWriteFloorSynced,
     Item3InProcess,
     Item3Program,
     Item3Compared,
@@ -187,6 +193,7 @@ const MeasureLine measureLines[measureCount] = {
     {JsonProgram, "--json, against item 2", Item2Program},
     {SummaryProgram, "--summary, against item 2", Item2Program},
     {ReadWriteFloor, "read-and-write floor", ReadWriteFloor},
+    {ReadWriteFloorSynced, "  the same, synced at its close", ReadWriteFloor},
     {Item3InProcess, "item 3, in-process", ReadWriteFloor},
     {Item3Program, "item 3, program headless", ReadWriteFloor},
     {Item3Compared, "item 3, compared build", ReadWriteFloor},
@@ -235,6 +242,10 @@ Cost measureOnce(const LogCase& c, Measure measure) {
         case ReadWriteFloor:
             return tt::bench::inChild(
                 c.dir, [&] { return floorPass(log, c.inBytes, c.outBytes, c.dir / "FLOOR.OUT"); });
+        case ReadWriteFloorSynced:
+            return tt::bench::inChild(c.dir, [&] {
+                return floorPass(log, c.inBytes, c.outBytes, c.dir / "FLOOR.OUT", false, true);
+            });
         case Item2InProcess:
             return tt::bench::inChild(c.dir, [] { return analyseInProcess(2); });
         case Item3InProcess:

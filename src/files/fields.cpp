@@ -192,13 +192,13 @@ inline const unsigned char* runEnd(const unsigned char* from, const unsigned cha
     return from;
 }
 
-// The bytes of a freshly read block that may end a plain field's run, as
-// the channel's map of its buffer: a bit per byte, set for every byte that
-// runEnd would look up. Found sixteen at a time, without a byte's look-up
-// waiting on the one before it, once a block; a field's end is then the
-// next bit set after its start, so that the end of one field no longer
-// holds up the search for the next. Builds without the block comparisons
-// search each run as it comes.
+// The bytes of a freshly read block that end a plain field's run, as the
+// channel's map of its buffer: a bit per byte, set for every delimiter,
+// dropped byte and end mark. Found sixteen at a time once a block, with no
+// comparison waiting on another; a field's end is then the next bit set
+// after its start, so that the end of one field no longer holds up the
+// search for the next. Builds without the block comparisons search each
+// run as it comes.
 #if TOSSTIME_BYTE_BLOCKS
 // The lanes of the sixteen bytes that hold one of `stops`, as a bit mask.
 template <const auto& stops, std::size_t... I>
