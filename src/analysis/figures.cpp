@@ -3,6 +3,7 @@
 #include "analysis/figures.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -51,8 +52,10 @@ std::string fixedText(const DecimalDigits& d, std::size_t decimals) {
 // text gets a "'" in front, which a spreadsheet shows as text. A tab and a
 // CR are shown as their glyphs, but a reader may turn them back.
 bool opensFormula(std::string_view text) {
-    return !text.empty() &&
-           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (text.empty()) return false;
+    // Asked of three texts a row: the bytes are compared in line.
+    const char c = text.front();
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
 }  // namespace
@@ -191,26 +194,32 @@ void putDigits(char*& at, int value, int digits) {
     at += digits;
 }
 
-// The date of a day, kept for the next one asked: a log's runs come day by
-// day, many on each, and a run's stop is most often on its start's day.
-CivilDate dateOf(DayNumber day) {
-    static DayNumber lastDay = 0;
-    static CivilDate lastDate = civilDateOf(0);
-    if (day != lastDay) {
-        lastDay = day;
-        lastDate = civilDateOf(day);
-    }
-    return lastDate;
-}
+// The ISO dates of the days asked lately, each kept in the place its day
+// number gives it: a log's runs come day by day, many on each, a run's stop
+// is most often on its start's day, and a month of days stays here whole.
+struct IsoDate {
+    DayNumber day = 0;
+    bool made = false;
+    char text[10];  // YYYY-MM-DD
+};
+std::array<IsoDate, 64> isoDates;
 
 // 1992-09-21T02:20:37 of a clock time on a day.
 void putIsoTime(char*& at, DayNumber day, std::string_view time) {
-    const CivilDate date = dateOf(day);
-    putDigits(at, date.year, 4);
-    *at++ = '-';
-    putDigits(at, date.month, 2);
-    *at++ = '-';
-    putDigits(at, date.day, 2);
+    IsoDate& kept = isoDates[static_cast<std::size_t>(day) % isoDates.size()];
+    if (!kept.made || kept.day != day) {
+        const CivilDate date = civilDateOf(day);
+        char* to = kept.text;
+        putDigits(to, date.year, 4);
+        *to++ = '-';
+        putDigits(to, date.month, 2);
+        *to++ = '-';
+        putDigits(to, date.day, 2);
+        kept.day = day;
+        kept.made = true;
+    }
+    std::memcpy(at, kept.text, sizeof kept.text);
+    at += sizeof kept.text;
     *at++ = 'T';
     putLiteral(at, time);
 }
