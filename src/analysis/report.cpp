@@ -52,28 +52,23 @@ struct ReportLine {
         return *this;
     }
     // The picture form of a figure, written where the line ends.
-    ReportLine& appendPicture(float x) {
-        char* out = text + size;
-        if (size + pictureRoom <= room && writeThousandths(x, out)) {
-            size = static_cast<std::size_t>(out - text);
-            return *this;
-        }
-        return append(formatPicture(x));
-    }
+    ReportLine& appendPicture(float x) { return appendForm(x, writeThousandths, formatPicture); }
     // The plain form of a count, written where the line ends.
-    ReportLine& appendNumber(float x) {
+    ReportLine& appendNumber(float x) { return appendForm(x, writeWholeCount, formatNumber); }
+    // A form written in place by its quick path, which writes at most
+    // `quickRoom` characters, or else made by its general rules.
+    ReportLine& appendForm(float x, bool (*quick)(float, char*&), std::string (*general)(float)) {
         char* out = text + size;
-        if (size + numberRoom <= room && writeWholeCount(x, out)) {
+        if (size + quickRoom <= room && quick(x, out)) {
             size = static_cast<std::size_t>(out - text);
             return *this;
         }
-        return append(formatNumber(x));
+        return append(general(x));
     }
     operator std::string_view() const { return {text, size}; }
 
     // The most writeThousandths and writeWholeCount write.
-    static constexpr std::size_t pictureRoom = 9;
-    static constexpr std::size_t numberRoom = 9;
+    static constexpr std::size_t quickRoom = 9;
 };
 
 // The working values of the report, kept from one report to the next (only
