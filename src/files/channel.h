@@ -34,8 +34,8 @@ struct FileChannel {
     std::string gathered;            // a field that came in pieces, as far as it is kept
     char across[64] = {};            // the kept start of a plain field read across two blocks
     unsigned char buffer[channelBufferSize] = {};
-    // Where in the buffer a plain field's run ends, a bit per byte: an index
-    // of the block, made as it is read (fields.cpp).
+    // Where in the buffer a plain field's run may end, a bit per byte: an
+    // index of the block, made as it is read (fields.cpp).
     std::uint64_t stopMap[channelBufferSize / 64] = {};
 
     // Reading. A step that reads the file across the end of the buffer

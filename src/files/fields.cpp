@@ -192,21 +192,15 @@ inline const unsigned char* runEnd(const unsigned char* from, const unsigned cha
     return from;
 }
 
-// The bytes of a freshly read block that end a plain field's run, as the
-// channel's map of its buffer: a bit per byte, set for every delimiter,
-// dropped byte and end mark. Found sixteen at a time once a block, with no
-// comparison waiting on another; a field's end is then the next bit set
-// after its start, so that the end of one field no longer holds up the
+// The bytes of a freshly read block that may end a plain field's run, as
+// the channel's map of its buffer: a bit per byte, set for every byte that
+// runEnd would look up (a log holds few control codes but its line ends).
+// Found sixteen at a time once a block, with no comparison waiting on
+// another; a field's end is then the next bit set after its start whose
+// byte is a stop, so that the end of one field no longer holds up the
 // search for the next. Builds without the block comparisons search each
 // run as it comes.
 #if TOSSTIME_BYTE_BLOCKS
-// The lanes of the sixteen bytes that hold one of `stops`, as a bit mask.
-template <const auto& stops, std::size_t... I>
-inline unsigned stopMask(__m128i bytes, std::index_sequence<I...>) {
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(stops.list[I]))) | ...)));
-}
-
 void mapStops(FileChannel& ch) {
     constexpr auto lanes = std::make_index_sequence<std::size(plainStops.list)>{};
     for (std::size_t word = 0; word < std::size(ch.stopMap); ++word) {
@@ -214,7 +208,7 @@ void mapStops(FileChannel& ch) {
         for (std::size_t part = 0; part < 4; ++part) {
             const __m128i bytes =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch.buffer + word * 64 + part * 16));
-            bits |= std::uint64_t{stopMask<plainStops>(bytes, lanes)} << (part * 16);
+            bits |= std::uint64_t{candidateMask<plainStops>(bytes, lanes)} << (part * 16);
         }
         ch.stopMap[word] = bits;
     }
@@ -227,9 +221,10 @@ inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned ch
     auto at = static_cast<std::size_t>(from - ch.buffer);
     const auto last = static_cast<std::size_t>(end - ch.buffer);
     while (at < last) {
-        if (const std::uint64_t bits = ch.stopMap[at / 64] >> (at % 64); bits != 0) {
+        for (std::uint64_t bits = ch.stopMap[at / 64] >> (at % 64); bits != 0; bits &= bits - 1) {
             const std::size_t stop = at + static_cast<std::size_t>(__builtin_ctzll(bits));
-            return stop < last ? ch.buffer + stop : end;
+            if (stop >= last) return end;
+            if (plainStops.member[ch.buffer[stop]]) return ch.buffer + stop;
         }
         at = (at / 64 + 1) * 64;
     }
