@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "analysis/dates.h"
 #include "analysis/figures.h"
 
 namespace {
@@ -183,6 +185,28 @@ TEST(FiguresRows, IsoTimesAndTheCarriedCount) {
         EXPECT_EQ(json.substr(firstSix(json, FiguresForm::Json).size() - 2),
                   "," + std::string(c.jsonEnd) + "}\n")
             << c.name;
+    }
+}
+
+// The ISO dates of runs that come a day apart, then back and forth between
+// days 64 and 128 days apart, the way a long log and a log of many years
+// ask for them: each row has its own start's date, as the dates' own rules
+// write it.
+TEST(FiguresRows, IsoDatesOfManyDaysAreEachTheirOwn) {
+    const tt::DayNumber first = *tt::dayOf({1992, 9, 21});
+    std::vector<tt::DayNumber> days;
+    for (tt::DayNumber day = first; day < first + 200; ++day) days.push_back(day);
+    for (int turn = 0; turn < 10; ++turn) {
+        for (const tt::DayNumber apart : {0, 64, 128}) days.push_back(first + apart);
+    }
+    for (const tt::DayNumber day : days) {
+        const ReportedRun run{"10:00:00", "09/21/92", "10:05:00", 5.0f, 5.0f, true,
+                              1.0f,       day,        false,      0.0f};
+        std::string csv;
+        tt::appendFigures(csv, FiguresForm::Csv, run);
+        const std::string date = tt::isoDateText(day);
+        EXPECT_NE(csv.find("," + date + "T10:00:00," + date + "T10:05:00,"), std::string::npos)
+            << csv;
     }
 }
 
