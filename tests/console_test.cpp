@@ -172,6 +172,79 @@ TEST_F(ConsoleOutput, LongRunsOfScrollingKeepEveryRowInOrder) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), padded("")) << "row " << row;
 }
 
+// Everything the screen shows, the cursor and the bells rung, as one text.
+std::string screenState() {
+    std::string state;
+    for (int row = 0; row < screenRows; ++row) {
+        for (const Cell& cell : console.cells[row]) {
+            state += static_cast<char>(cell.ch);
+            state += static_cast<char>(cell.fg + 16 * cell.bg + (cell.blink ? 128 : 0));
+        }
+    }
+    return state + "@" + std::to_string(console.row) + "," + std::to_string(console.column) +
+           " bells " + std::to_string(keyboard.bells);
+}
+
+// A line is its text and a line end, whatever the text holds and wherever
+// the cursor stands: the quick way in of a line that begins a row and fits
+// on it must leave the screen as the text written and then a line end do.
+TEST_F(ConsoleOutput, APrintedLineIsItsTextAndThenALineEnd) {
+    const std::string eighty =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh";
+    const std::string texts[] = {
+        "",
+        "a",
+        eighty.substr(0, 15),
+        eighty.substr(0, 16),
+        eighty.substr(0, 17),
+        eighty.substr(0, 31),
+        eighty.substr(0, 33),
+        eighty.substr(0, 79),
+        eighty,
+        "Start Time :  02:20:37 on 09/21/92",
+        "\xb3\xc4\xda\xff glyphs",
+        "\tleads with a tab",
+        "a tab\tinside",
+        eighty.substr(0, 20) + "\tafter the first sixteen",
+        "ends in a CR\r",
+        "a CR\rinside",
+        "a bell\x07rings",
+        "cursor\x1c\x1c\x1d\x1e"
+        "and\x1f"
+        "moves",
+        "a form\x0c feed",
+        "an LF\ninside",
+        eighty.substr(0, 79) + "\t",
+        "\x0b home",
+    };
+    struct Place {
+        int row, column;
+    };
+    const Place places[] = {{1, 1}, {12, 1}, {23, 1}, {24, 1}, {25, 1}, {24, 40}, {10, 81}};
+    for (const Place& place : places) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(::testing::Message() << "row " << place.row << ", column " << place.column
+                                              << ", text \"" << text << "\"");
+            auto shown = [&](bool asOneLine) {
+                installTestBackend();
+                resetConsole();
+                for (int row = 1; row <= 25; ++row) fillRow(row, static_cast<char>('A' + row - 1));
+                setColor(14, 1);
+                placeCursor(place.row, place.column);
+                static_cast<void>(rowText(1));  // the cells are read, and so built
+                if (asOneLine) {
+                    printLine(text);
+                } else {
+                    printText(text);
+                    printLine("");
+                }
+                return screenState();
+            };
+            EXPECT_EQ(shown(true), shown(false));
+        }
+    }
+}
+
 // The cells are built from the model's rows when read: every kind of change
 // must show in the next read, also when the cells were read just before it.
 struct ChangeCase {
@@ -210,14 +283,14 @@ TEST_F(ConsoleOutput, EveryChangeShowsInTheCellsReadAfterIt) {
              printText("last");
          },
          [] { printLine(""); }, 23, "last", 0},
-        {"a clear",
-         [] { printText("gone"); },
+        {"a clear", [] { printText("gone"); },
          [] {
              setColor(15, 4);
              clearScreen();
          },
          1, "", 4},
-        {"a form feed in a text", [] { printText("gone"); }, [] { printText("\fnew"); }, 1, "new", 0},
+        {"a form feed in a text", [] { printText("gone"); }, [] { printText("\fnew"); }, 1, "new",
+         0},
         {"an entry's echo",
          [] {
              locate(7, 1);

@@ -160,15 +160,20 @@ void moveCursor(int row, int column) {
     touch();
 }
 
+// The row leaving the top of the screen, handed to a display that keeps
+// what scrolled off; apart, so that a scroll without one needs no room for
+// the row's cells.
+[[gnu::noinline]] void handOverLeavingRow(int slot) {
+    Cell leaving[screenColumns];
+    cellsOfSlot(slot, leaving);
+    backend.scrolledOff(leaving);
+}
+
 // Rows 2-24 move up to rows 1-23; row 24 becomes blank. Row 25 stays. The
 // slot of row 1 comes round as the new row 24.
 void scrollUp() {
     const int slot = model.screen.top;
-    if (backend.scrolledOff != nullptr) {
-        Cell leaving[screenColumns];
-        cellsOfSlot(slot, leaving);
-        backend.scrolledOff(leaving);
-    }
+    if (backend.scrolledOff != nullptr) handOverLeavingRow(slot);
     model.screen.top = model.screen.top + 1 < scrollBottom ? model.screen.top + 1 : 0;
     fillBlank(slot, 1, screenColumns);
     touchCells();
@@ -774,6 +779,27 @@ void printText(std::string_view text) {
 }
 
 void printLine(std::string_view text) {
+    // Most lines begin a row and fit on it, a report's lines among them:
+    // their glyphs up to the first control code go into the row's cells at
+    // once, as the general writing's first run would put them there, and
+    // the general writing takes the rest from that code on.
+    if (console.column == 1 && text.size() <= static_cast<std::size_t>(screenColumns)) {
+        const auto count = static_cast<std::ptrdiff_t>(text.size());
+        std::ptrdiff_t run = 0;
+        if (count != 0) {
+            const int slot = slotOf(console.row);
+            run = storeGlyphs(&model.screen.chars[slot][0], &model.screen.colours[slot][0],
+                              reinterpret_cast<const unsigned char*>(text.data()), count,
+                              currentColour());
+        }
+        if (run != 0) {
+            console.column += static_cast<int>(run);
+            touchCells();
+        }
+        if (run != count) writeUnfitted(text.substr(static_cast<std::size_t>(run)));
+        lineEnd();
+        return;
+    }
     printText(text);
     lineEnd();
 }
