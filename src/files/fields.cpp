@@ -230,8 +230,62 @@ inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned ch
     }
     return end;
 }
+
+// The map read on from one field to the next, for the fields a call passes
+// over: the bits not yet passed of one word of the map, kept from field to
+// field. A field's end is the lowest bit left whose byte is a stop, so the
+// search for it waits on the field before only for the one or two bits its
+// end cleared, not for the map to be read again where that field ended.
+// The searches go forward, each from further on than the last; a bit left
+// behind them (a tab passed as a blank, an empty field's comma) is passed
+// over when the next search comes to it.
+struct StopCursor {
+    const FileChannel& ch;
+    std::size_t base;    // where the word in `bits` begins in the buffer, a multiple of 64
+    std::uint64_t bits;  // its bits from where the cursor stands on
+
+    StopCursor(const FileChannel& channel, const unsigned char* from)
+        : ch(channel), base(static_cast<std::size_t>(from - channel.buffer) / 64 * 64), bits(0) {
+        const auto at = static_cast<std::size_t>(from - ch.buffer);
+        if (at < channelBufferSize) bits = ch.stopMap[at / 64] & (~std::uint64_t{0} << (at % 64));
+    }
+
+    // plainRunEnd's answer: the first stop from `from` on, or `end`.
+    const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
+        const auto first = static_cast<std::size_t>(from - ch.buffer);
+        const auto last = static_cast<std::size_t>(end - ch.buffer);
+        for (;;) {
+            for (; bits != 0; bits &= bits - 1) {
+                const std::size_t stop = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (stop >= last) return end;
+                if (stop >= first && plainStops.member[ch.buffer[stop]]) return ch.buffer + stop;
+            }
+            base += 64;
+            if (base >= last) return end;
+            bits = ch.stopMap[base / 64];
+        }
+    }
+
+    // The stop runEnd last found is passed, its bit the lowest left; so is
+    // the LF after a CR (`withLineFeed`), whose bit comes next when it lies
+    // in the same word, and is left for the next search otherwise.
+    void passStop(bool withLineFeed) {
+        bits &= bits - 1;
+        if (withLineFeed) bits &= bits - 1;
+    }
+};
 #else
 void mapStops(FileChannel&) {}
+
+// Without the map each run is searched as it comes.
+struct StopCursor {
+    const FileChannel& ch;
+    StopCursor(const FileChannel& channel, const unsigned char*) : ch(channel) {}
+    const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
+        return ::tt::runEnd<plainStops>(from, end, ch.buffer);
+    }
+    void passStop(bool) {}
+};
 
 inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned char* from,
                                         const unsigned char* end) {
@@ -589,6 +643,7 @@ WantedField readWantedChannelField(FileChannel& ch, const FieldStarts& wanted, s
     const unsigned char* at = ch.buffer + ch.position;
     const unsigned char* const end = ch.buffer + ch.fill;
     int passed = 0;
+    StopCursor stops(ch, at);
     // The position stays in a register from field to field: a log of short
     // fields goes by at a few instructions a field.
     while (passed < fields && signalRaised.load(std::memory_order_relaxed) == 0) {
@@ -598,19 +653,24 @@ WantedField readWantedChannelField(FileChannel& ch, const FieldStarts& wanted, s
         while (first < end && (*first == ' ' || *first == '\t')) ++first;
         if (first == end) break;
         const unsigned char* stop = first;
+        const unsigned char* next;
         bool taken = false;
         if (*first != ',' && *first != '\r') {
             // Quoted, or begun by a byte that is dropped or ends the data:
             // read by the rules.
             if (!plainStarts[*first]) break;
             taken = wanted[*first];
-            stop = plainRunEnd(ch, first + 1, end);
+            stop = stops.runEnd(first + 1, end);
             if (stop == end) break;
+            // A dropped LF or NUL, the end mark, or a CR whose next byte is
+            // not here: read by the rules.
+            next = afterDelimiter(stop, end);
+            if (next == nullptr) break;
+            stops.passStop(next - stop == 2);
+        } else {
+            next = afterDelimiter(stop, end);
+            if (next == nullptr) break;
         }
-        // A dropped LF or NUL, the end mark, or a CR whose next byte is not
-        // here: read by the rules.
-        const unsigned char* next = afterDelimiter(stop, end);
-        if (next == nullptr) break;
         at = next;
         ++passed;
         if (taken) {
