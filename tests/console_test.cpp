@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -855,6 +856,25 @@ TEST_F(ConsoleEntry, KeysTypedBeforeTheEntryWaitForIt) {
     EXPECT_EQ(inputLine(""), "xy");
     EXPECT_EQ(keyboard.keys.size(), 3u);
     EXPECT_EQ(inputLine(""), "zz");
+}
+
+// The boundaries between two looks at the clock follow how fast boundaries
+// come: a scan of a log in memory looks seldom, and one that waits on a
+// slow disk at every block still looks every few milliseconds, so that a
+// key typed meanwhile is taken up as soon as the screen is brought up to
+// date.
+TEST_F(ConsoleEntry, TheLooksAtTheClockFollowHowSoonTheyCome) {
+    for (int look = 0; look < 64; ++look) checkBreak();
+    EXPECT_EQ(boundariesBetweenLooks, mostBoundariesPerLook);
+    EXPECT_EQ(boundariesBeforeLook, mostBoundariesPerLook);
+    for (int look = 0; look < 16; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        checkBreak();
+    }
+    EXPECT_EQ(boundariesBetweenLooks, fewestBoundariesPerLook);
+    EXPECT_EQ(boundariesBeforeLook, fewestBoundariesPerLook);
+    resetConsole();
+    EXPECT_EQ(boundariesBetweenLooks, boundariesPerLook);
 }
 
 TEST_F(ConsoleEntry, TypeAheadComesBeforeTheBackendKeys) {

@@ -53,6 +53,10 @@ constexpr int keyLineRow = 25;
 // How often (at most) checkBreak presents and polls the keyboard.
 constexpr auto serviceInterval = std::chrono::milliseconds(16);
 
+// About how often checkBreak looks at the clock: far more often than it
+// presents, and seldom enough that the looks cost a scan nothing.
+constexpr auto lookInterval = std::chrono::milliseconds(1);
+
 // Keys taken from the backend in one poll; an endless stream of typed input
 // must not keep a step boundary from returning.
 constexpr int keysPerPoll = 256;
@@ -97,8 +101,9 @@ struct Model {
     bool cellsStale = true;                      // a change came since they were built
     // The current colours as a cell's colour byte, kept by setColor.
     unsigned char colour = colourByte(Cell{}.fg, Cell{}.bg, Cell{}.blink);
-    // When checkBreak last presented and polled.
+    // When checkBreak last presented and polled, and when it last looked.
     std::chrono::steady_clock::time_point lastService;
+    std::chrono::steady_clock::time_point lastLook;
 };
 
 Model model;
@@ -887,12 +892,19 @@ void checkBreak() {
         actOnSignals();
     }
     auto now = std::chrono::steady_clock::now();
+    const auto sinceLook = now - model.lastLook;
+    model.lastLook = now;
+    if (sinceLook < lookInterval) {
+        boundariesBetweenLooks = std::min(2 * boundariesBetweenLooks, mostBoundariesPerLook);
+    } else if (sinceLook > 4 * lookInterval) {
+        boundariesBetweenLooks = std::max(boundariesBetweenLooks / 2, fewestBoundariesPerLook);
+    }
     if (now - model.lastService >= serviceInterval) {
         model.lastService = now;
         backend.present();
         pollKeys();
     }
-    boundariesBeforeLook = boundariesPerLook;
+    boundariesBeforeLook = boundariesBetweenLooks;
 }
 
 void waitAnyKey() {
@@ -916,6 +928,7 @@ void resetConsole() {
     breakSignal = 0;
     endSignal = 0;
     signalRaised = 0;
+    boundariesBetweenLooks = boundariesPerLook;
     boundariesBeforeLook = boundariesPerLook;
     stepsHeldTogether = 0;
 }

@@ -16,9 +16,18 @@ namespace tt {
 // Every boundary calls it once the count below has run out.
 void checkBreak();
 
-// The boundaries between two of checkBreak's looks at the clock. A flag
-// raised meanwhile is seen at the very next boundary all the same.
+// The boundaries between two of checkBreak's looks at the clock at first.
+// A flag raised meanwhile is seen at the very next boundary all the same.
 constexpr int boundariesPerLook = 256;
+
+// The boundaries between two looks from now on: each look sets them so
+// that the looks come about once a millisecond, twice as many while they
+// come sooner (a log read from memory passes thousands of boundaries in a
+// millisecond), half as many while they come later (each block read from
+// a slow disk), within these bounds.
+inline int boundariesBetweenLooks = boundariesPerLook;
+constexpr int fewestBoundariesPerLook = 16;
+constexpr int mostBoundariesPerLook = 4096;
 
 // The boundaries left until the next look: counted down by every boundary,
 // set again by each look. The boundary's cheap path is this one count.
