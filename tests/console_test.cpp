@@ -284,14 +284,14 @@ TEST_F(ConsoleOutput, EveryChangeShowsInTheCellsReadAfterIt) {
              printText("last");
          },
          [] { printLine(""); }, 23, "last", 0},
-        {"a clear", [] { printText("gone"); },
+        {"a clear",
+         [] { printText("gone"); },
          [] {
              setColor(15, 4);
              clearScreen();
          },
          1, "", 4},
-        {"a form feed in a text", [] { printText("gone"); }, [] { printText("\fnew"); }, 1, "new",
-         0},
+        {"a form feed in a text", [] { printText("gone"); }, [] { printText("\fnew"); }, 1, "new", 0},
         {"an entry's echo",
          [] {
              locate(7, 1);
