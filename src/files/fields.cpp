@@ -214,23 +214,6 @@ void mapStops(FileChannel& ch) {
     }
 }
 
-// The first byte from `from` on that ends a plain field's run, or `end`:
-// runEnd<plainStops> by the channel's map.
-inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned char* from,
-                                        const unsigned char* end) {
-    auto at = static_cast<std::size_t>(from - ch.buffer);
-    const auto last = static_cast<std::size_t>(end - ch.buffer);
-    while (at < last) {
-        for (std::uint64_t bits = ch.stopMap[at / 64] >> (at % 64); bits != 0; bits &= bits - 1) {
-            const std::size_t stop = at + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (stop >= last) return end;
-            if (plainStops.member[ch.buffer[stop]]) return ch.buffer + stop;
-        }
-        at = (at / 64 + 1) * 64;
-    }
-    return end;
-}
-
 // The map read on from one field to the next, for the fields a call passes
 // over: the bits not yet passed of one word of the map, kept from field to
 // field. A field's end is the lowest bit left whose byte is a stop, so the
@@ -250,7 +233,7 @@ struct StopCursor {
         if (at < channelBufferSize) bits = ch.stopMap[at / 64] & (~std::uint64_t{0} << (at % 64));
     }
 
-    // plainRunEnd's answer: the first stop from `from` on, or `end`.
+    // The first stop from `from` on, or `end`.
     const unsigned char* runEnd(const unsigned char* from, const unsigned char* end) {
         const auto first = static_cast<std::size_t>(from - ch.buffer);
         const auto last = static_cast<std::size_t>(end - ch.buffer);
@@ -286,12 +269,14 @@ struct StopCursor {
     }
     void passStop(bool) {}
 };
+#endif
 
+// The first byte from `from` on that ends a plain field's run, or `end`:
+// runEnd<plainStops>, by the channel's map where the build has one.
 inline const unsigned char* plainRunEnd(const FileChannel& ch, const unsigned char* from,
                                         const unsigned char* end) {
-    return runEnd<plainStops>(from, end, ch.buffer);
+    return StopCursor(ch, from).runEnd(from, end);
 }
-#endif
 
 // The end of the run of NUL bytes that starts at `from`: a log padded with
 // NULs (a crash, a preallocated file) is passed over a block at a time.
